@@ -1,0 +1,38 @@
+#include "model/KeeTypes.h"
+
+#include "model/AnsiCodePage.h"
+#include "model/Errors.h"
+
+TDataFileEntry::TDataFileEntry(PPwEntry entry)
+    : FEntry(entry), FName(FromAnsi(entry->pszBinaryDesc)), FSize(std::int64_t(entry->uBinaryDataLen)),
+      FPtr(entry->pBinaryData)
+{
+}
+
+TKeePass2VmrEntry::TKeePass2VmrEntry(const QString& title) : FTitle(title) {}
+
+TKeePass2VmrEntry::TKeePass2VmrEntry(PTChar title) : FTitle(FromAnsi(title)) {}
+
+void TKeePass2VmrEntry::SetDomain(PTChar value) { FDomain = FromAnsi(value); }
+void TKeePass2VmrEntry::SetUserName(PTChar value) { FUserName = FromAnsi(value); }
+void TKeePass2VmrEntry::SetURL(PTChar value) { FURL = FromAnsi(value); }
+void TKeePass2VmrEntry::SetTags(PTChar value) { FTags = FromAnsi(value); }
+void TKeePass2VmrEntry::SetNotes(PTChar value) { FNotes = FromAnsi(value); }
+void TKeePass2VmrEntry::SetDescription(PTChar value) { FDescription = FromAnsi(value); }
+void TKeePass2VmrEntry::SetPassword(PTChar value) { FPassword = FromAnsi(value); }
+
+void TKeePass2VmrEntry::AddDataFile(PPwEntry entry)
+{
+    if (!entry || entry->uBinaryDataLen == 0)
+        return;
+    if (FromAnsi(entry->pszBinaryDesc).isEmpty())
+        return;
+    FDataFiles.push_back(std::make_unique<TDataFileEntry>(entry));
+}
+
+const TDataFileEntry& TKeePass2VmrEntry::GetDataFiles(int index) const
+{
+    if (index < 0 || index >= DataFilesCount())
+        throw EListError(ListIndexMessage(index));
+    return *FDataFiles[size_t(index)];
+}

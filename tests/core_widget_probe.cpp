@@ -1,0 +1,6 @@
+#include <QWidget>
+
+int probe()
+{
+    return sizeof(QWidget);
+}
