@@ -1,0 +1,164 @@
+#include "server/HttpSession.h"
+
+#include <cstring>
+
+namespace {
+
+// What the callbacks of one transfer share.
+struct TTransfer
+{
+    std::int64_t MaxReplyBytes = 0;
+    bool TooLarge = false;
+    QByteArray Body;
+    bool AtHeaderStart = true;
+    QByteArray StatusLine;
+    QByteArray Location;
+    const QByteArray* Upload = nullptr;
+    qsizetype UploadPos = 0;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    if (std::int64_t(transfer->Body.size()) + std::int64_t(bytes) > transfer->MaxReplyBytes) {
+        transfer->TooLarge = true;
+        return 0;
+    }
+    transfer->Body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+QByteArray WithoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+// libcurl hands over one header line per call, the header blocks of interim
+// (1xx) answers included. The first line of each block is a status line; the
+// last block is the answer.
+size_t ReadHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = WithoutLineEnd(QByteArray(data, qsizetype(bytes)));
+    if (transfer->AtHeaderStart) {
+        transfer->StatusLine = line;
+        transfer->Location.clear();
+        transfer->AtHeaderStart = false;
+    } else if (line.isEmpty()) {
+        transfer->AtHeaderStart = true;
+    } else if (line.size() > 9 && qstrnicmp(line.constData(), "location:", 9) == 0) {
+        if (transfer->Location.isEmpty())
+            transfer->Location = line.mid(9).trimmed();
+    }
+    return bytes;
+}
+
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    const qsizetype left = transfer->Upload->size() - transfer->UploadPos;
+    const qsizetype chunk = qMin(left, qsizetype(size * count));
+    std::memcpy(buffer, transfer->Upload->constData() + transfer->UploadPos, size_t(chunk));
+    transfer->UploadPos += chunk;
+    return size_t(chunk);
+}
+
+// Refusing to rewind is what keeps libcurl from sending a POST a second time.
+int RefuseRewind(void*, curl_off_t, int) { return CURL_SEEKFUNC_CANTSEEK; }
+
+} // namespace
+
+THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(options.MaxReplyBytes)
+{
+    EnsureCurlGlobalInit();
+    FEasy.reset(curl_easy_init());
+    if (!FEasy)
+        return;
+    CURL* easy = FEasy.get();
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
+    // The settings file is the only configuration: no proxy from the environment.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // HTTP/1.1 keeps the status line the server's own (HTTP/2 has none).
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.CaFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options.CaFile.toLocal8Bit().constData());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options.LowSpeedBytes);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.LowSpeedSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.TotalTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.MaxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, RefuseRewind);
+}
+
+THttpReply THttpSession::Perform(const THttpRequest& request)
+{
+    THttpReply reply;
+    if (!FEasy) {
+        reply.Failure = QStringLiteral("The HTTP client could not be created");
+        return reply;
+    }
+    CURL* easy = FEasy.get();
+    TTransfer transfer;
+    transfer.MaxReplyBytes = FMaxReplyBytes;
+    transfer.Upload = &request.Body;
+
+    TCurlSlist headers;
+    for (const QByteArray& line : request.Headers) {
+        if (!headers.append(line.constData())) {
+            reply.Failure = QStringLiteral("Out of memory");
+            return reply;
+        }
+    }
+
+    FErrorBuffer[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, request.Url.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    if (request.Method == THttpRequest::TMethod::Post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.Body.size()));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+
+    const CURLcode code = curl_easy_perform(easy);
+    // Nothing of this request may outlive it inside the handle.
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+
+    if (code == CURLE_OK) {
+        reply.Answered = true;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.Status);
+        reply.StatusLine = std::move(transfer.StatusLine);
+        reply.Location = std::move(transfer.Location);
+        reply.Body = std::move(transfer.Body);
+    } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        reply.Failure = QStringLiteral("The server's reply is longer than %1 bytes").arg(FMaxReplyBytes);
+    } else if (code == CURLE_SEND_FAIL_REWIND) {
+        reply.Failure = QStringLiteral("The connection was closed before the server answered; the request was not "
+                                       "sent again, so it may or may not have been carried out");
+    } else {
+        reply.Failure = FErrorBuffer[0] ? QString::fromLocal8Bit(FErrorBuffer)
+                                        : QString::fromLatin1(curl_easy_strerror(code));
+    }
+    return reply;
+}

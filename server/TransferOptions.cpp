@@ -1,0 +1,7 @@
+#include "server/TransferOptions.h"
+
+TTransferOptions& DefaultTransferOptions()
+{
+    static TTransferOptions options;
+    return options;
+}

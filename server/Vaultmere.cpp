@@ -1,0 +1,148 @@
+#include "server/Vaultmere.h"
+
+#include "server/ErrorReply.h"
+#include "server/FormEncoding.h"
+#include "server/HttpSession.h"
+#include "server/TlsSupport.h"
+
+QString LoginPath() { return QStringLiteral("api/login"); }
+
+QString BoxesPath(int parentId)
+{
+    if (parentId <= 0)
+        return QStringLiteral("safe/boxes");
+    return QStringLiteral("safe/boxes/%1/boxes").arg(parentId);
+}
+
+QString AccountRecordPath(int boxId, bool secret)
+{
+    return secret ? QStringLiteral("safe/boxes/%1/records/account-sec").arg(boxId)
+                  : QStringLiteral("safe/boxes/%1/records/account").arg(boxId);
+}
+
+QString FileRecordPath(int boxId) { return QStringLiteral("safe/boxes/%1/records/file").arg(boxId); }
+
+QString FileUploadPath(int recordId) { return QStringLiteral("safe/records/%1/upload/file").arg(recordId); }
+
+TVmr::TVmr(const QString& url, const QString& domain, const QString& username, const QString& password)
+    : FPureURL(NormalizeURL(url, false)), FBaseURL(NormalizeURL(url, true)), FDomain(domain), FUsername(username),
+      FPassword(password), FOptions(DefaultTransferOptions())
+{
+}
+
+TVmr::~TVmr() { Disconnect(); }
+
+QString TVmr::NormalizeURL(const QString& url, bool addScheme)
+{
+    QString result = url;
+    if (addScheme && !result.contains(u"http", Qt::CaseInsensitive))
+        result.prepend(QStringLiteral("http://"));
+    if (!result.endsWith(u'/'))
+        result += u'/';
+    return result;
+}
+
+bool TVmr::LoginSucceeded(const QString& location)
+{
+    return !(location.contains(u"failed", Qt::CaseInsensitive) &&
+             location.contains(u"static/login.page", Qt::CaseInsensitive));
+}
+
+bool TVmr::Connect()
+{
+    if (FHTTP)
+        return true;
+    if (!TlsAvailable()) {
+        SetError(-999, QString());
+        return false;
+    }
+    auto http = std::make_unique<THttpSession>(FOptions);
+    if (!http->Valid()) {
+        SetError(999, QStringLiteral("The HTTP client could not be created"));
+        return false;
+    }
+    FHTTP = std::move(http);
+
+    TFormFields fields;
+    if (!FDomain.isEmpty()) {
+        fields.emplace_back(QStringLiteral("username"), FUsername);
+        fields.emplace_back(QStringLiteral("domain"), FDomain);
+        fields.emplace_back(QStringLiteral("login"), FDomain + u'\\' + FUsername);
+    } else {
+        fields.emplace_back(QStringLiteral("login"), FUsername);
+    }
+    fields.emplace_back(QStringLiteral("password"), FPassword);
+
+    THttpRequest request;
+    request.Method = THttpRequest::TMethod::Post;
+    request.Url = (FBaseURL + LoginPath()).toUtf8();
+    request.Headers = {"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Expect:"};
+    request.Body = FormBody(fields);
+    const THttpReply reply = FHTTP->Perform(request);
+
+    if (!reply.Answered) {
+        SetError(999, reply.Failure);
+    } else if (reply.Status == 200 || reply.Status == 303) {
+        if (LoginSucceeded(QString::fromUtf8(reply.Location)))
+            return true;
+        if (reply.Status == 303)
+            SetError(303, QStringLiteral("Cannot authenticate username or password"));
+        else
+            SetError(200, QString::fromUtf8(reply.StatusLine));
+    } else {
+        SetError(int(reply.Status), QString::fromUtf8(reply.StatusLine));
+    }
+    Disconnect();
+    return false;
+}
+
+void TVmr::Disconnect() { FHTTP.reset(); }
+
+void TVmr::SetError(int code, const QString& msg)
+{
+    FErrorMsg = msg;
+    FErrorSubj.clear();
+    FErrorCode = code;
+}
+
+bool TVmr::ParseErrorReply(const QByteArray& body)
+{
+    const std::optional<TErrorReply> error = ::ParseErrorReply(body);
+    if (!error)
+        return false;
+    FErrorMsg = error->Message;
+    FErrorSubj = error->Subject;
+    return true;
+}
+
+void TVmr::RecordUploadFailure(const THttpReply& reply)
+{
+    if (!reply.Answered) {
+        SetError(999, reply.Failure);
+    } else if (ParseErrorReply(reply.Body)) {
+        FErrorCode = int(reply.Status);
+    } else {
+        SetError(int(reply.Status), QString::fromUtf8(reply.StatusLine));
+    }
+}
+
+THttpReply TVmr::ApiRequest(bool post, const QString& path, const QByteArray& body, const QByteArray& contentType)
+{
+    THttpReply reply;
+    if (FAccessKey.contains(u'\r') || FAccessKey.contains(u'\n') || FAccessKey.contains(QChar(0))) {
+        // It would end the header line and start another one of its own.
+        reply.Failure = QStringLiteral("The access key must not hold a line break");
+        return reply;
+    }
+    THttpRequest request;
+    request.Method = post ? THttpRequest::TMethod::Post : THttpRequest::TMethod::Get;
+    request.Url = (FBaseURL + path).toUtf8();
+    // "Name;" is libcurl's way to send a header with an empty value; "Name:"
+    // removes one that it would add by itself.
+    request.Headers = {"Accept: */*",
+                       FAccessKey.isEmpty() ? QByteArray("VMR-Access-Code;")
+                                            : "VMR-Access-Code: " + FAccessKey.toUtf8(),
+                       "Expect:", contentType.isEmpty() ? QByteArray("Content-Type:") : "Content-Type: " + contentType};
+    request.Body = body;
+    return FHTTP->Perform(request);
+}
