@@ -79,6 +79,25 @@ TCodePage CodePageFromName(const QString& name);
 int ColumnIndex(QChar letter);
 QChar ColumnLetter(int index);
 
+// The choices of the main window's CSV controls as they read them: the
+// separator list's text, the encoding list's position, the two row edits and the
+// text of each column list (name, description, note, tags, address, login,
+// password), "" for the empty entry or no selection.
+struct TCsvChoices
+{
+    QString SeparatorText;
+    int CodePageIndex = 0;
+    QString FirstRowText;
+    QString LastRowText;
+    std::array<QString, 7> ColumnTexts;
+};
+
+// The parameters of a load from those choices: the separator by name (none when
+// the text is no name, so it is detected), a row text that is no 32-bit number
+// as empty (FirstRow 0, LastRow the end), each column by the first letter of its
+// text; then Convert.
+TCsvParamRec CsvParamsFromChoices(const TCsvChoices& choices);
+
 // Appends one account per non-empty row of the range to accounts. Returns true
 // or throws (Exception, EEncodingError, EFileError); accounts made before a
 // malformed line stay appended.
@@ -86,3 +105,8 @@ bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList
 
 // The file name without directory and last extension.
 QString FileBaseName(const QString& path);
+
+class TNameList;
+// name, or name followed by "(N)" with the first N from 2 on, so that the
+// result is not yet in names (compared without letter case); adds the result.
+QString UniqueName(TNameList& names, const QString& name);

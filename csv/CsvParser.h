@@ -90,6 +90,9 @@ private:
     const QString* Field(int col) const;
     void SetField(int col, QString text, TCsvFieldTag tag);
     void ExpandCols(int col);
+    // The document reuses one row object for every row it selects.
+    friend class TCsvFile;
+    void Reset(QChar decimalSeparator, QChar separator, QChar quote);
 
     std::vector<TField> FFields;
     QChar FDecimalSeparator;
@@ -170,11 +173,11 @@ private:
     TCsvRow& Select(int row);
     TCsvRow& SelectForWrite(int row);
     void DropCurrent();
-    void DetectSeparator(QStringView firstNonEmptyLine);
+    void ReplaceLines(TCsvLines& lines);
 
     int FSheet = 0;
     std::array<TCsvLines, 3> FSheets;
-    std::unique_ptr<TCsvRow> FCurrent;
+    std::unique_ptr<TCsvRow> FCurrent; // kept for reuse; holds a row only while FCurrentRow > 0
     int FCurrentRow = -1;
     QChar FDecimalSeparator;
     QChar FSeparator;

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -27,9 +28,14 @@ bool IsCsvDecimalSeparator(QChar ch);
 // The system's decimal separator if it is a comma, else a full stop.
 QChar SystemDecimalSeparator();
 
+// text without the leading and trailing characters up to U+0020 (blanks, tabs, controls).
+QStringView TrimControls(QStringView text);
+
 // Decimal integers with an optional sign and surrounding blanks; EConvertError otherwise.
 std::int32_t TextToInt32(const QString& text);
 std::int64_t TextToInt64(const QString& text);
+// The same without an exception: false for text that is no 32-bit integer.
+bool TryTextToInt32(QStringView text, std::int32_t& value);
 
 // A decimal number written with decimalSeparator (an exponent is allowed),
 // rounded half away from zero to four decimals; EConvertError when it is no

@@ -4,19 +4,21 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
 
+class QFile;
 class QIODevice;
+class TCsvDecoder;
 
 // Reads lines of text from a device, decoding block by block as it goes.
 // UTF-8 and UTF-16 LE are decoded strictly: bytes that are not valid text throw
-// EEncodingError. An ANSI code page decodes every byte. A byte-order mark of the
-// chosen encoding at the very start is skipped; nothing else is detected.
-// Lines end at CR LF, LF or a lone CR.
+// EEncodingError with the decoder's message. The system's ANSI code page decodes
+// every byte. A byte-order mark of the chosen encoding at the very start is
+// skipped; nothing else is detected. Lines end at CR LF, LF or a lone CR.
 class TTextReader
 {
 public:
@@ -27,34 +29,45 @@ public:
     TTextReader& operator=(const TTextReader&) = delete;
 
     // The next line without its line break; the empty text once the data has
-    // ended. The view is valid until the next call.
+    // ended. The view is valid until the next call of ReadLine.
     QStringView ReadLine();
     // True once every character has been returned.
     bool EndOfStream();
 
+    // Calls add(QStringView) for every line of the data, as a CSV document reads
+    // them: an empty line read when no data remains is not a line.
+    template <typename Add> void ReadLines(Add&& add)
+    {
+        QStringView line = ReadLine();
+        while (!EndOfStream() || !line.isEmpty()) {
+            add(line);
+            line = ReadLine();
+        }
+    }
+
 private:
-    bool Fill();
-    void Decode(const char* bytes, qsizetype count);
+    void Fill();
     void CheckSurrogates(qsizetype from);
-    [[noreturn]] void Fail(const QString& message);
-    qsizetype LineNumberAt(qsizetype position) const;
+    [[noreturn]] void FailAt(const QString& what, qsizetype position) const;
+    QStringView Return(qsizetype start, qsizetype end);
 
     QIODevice& FDevice;
     TCodePage FCodePage;
-    std::unique_ptr<QStringDecoder> FDecoder;
+    std::unique_ptr<TCsvDecoder> FDecoder;
     QByteArray FBlock;
-    QString FText;          // decoded characters; [FPos, size) not yet returned
+    QString FText; // decoded characters; those from FPos on are not returned yet
     qsizetype FPos = 0;
+    QString FLine; // a returned line that had to outlive FText's contents
     bool FDeviceDone = false;
+    bool FPendingHigh = false; // the last UTF-16 unit decoded was a high surrogate
     std::int64_t FLinesRead = 0;
-    char16_t FPendingHigh = 0; // a high surrogate at the end of the last UTF-16 block
 };
 
-// The code page name or encoding that QStringDecoder should use for codePage.
-std::unique_ptr<QStringDecoder> MakeCsvDecoder(TCodePage codePage);
+// Opens fileName for reading; EFileError with the system's reason otherwise.
+void OpenCsvFile(QFile& file, const QString& fileName);
 
 // All lines of a file in the given encoding, read as TCsvFile reads them. A
-// decoding error gets the hint to try another code page (see WithCodePageHint).
+// decoding error gets the hint to try another code page (WithCodePageHint).
 QStringList ReadCsvLines(const QString& fileName, TCodePage codePage);
 
 // The message a user sees for an encoding error: the decoder's message, ".",

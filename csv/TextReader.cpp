@@ -1,0 +1,191 @@
+#include "csv/TextReader.h"
+
+#include "model/AnsiCodePage.h"
+#include "model/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+// Reading in large blocks keeps the number of read calls and decoder calls low.
+constexpr qsizetype kBlockBytes = 64 * 1024;
+
+QStringDecoder MakeDecoder(TCodePage codePage)
+{
+    switch (codePage) {
+    case TCodePage::cpUTF8:
+        return QStringDecoder(QStringConverter::Utf8);
+    case TCodePage::cpUTF16:
+        return QStringDecoder(QStringConverter::Utf16LE);
+    default: {
+        const QByteArray name = SystemAnsiCodePage();
+        QStringDecoder decoder(name.constData());
+        if (!decoder.isValid())
+            throw EEncodingError(QStringLiteral("The code page %1 is not available").arg(QString::fromLatin1(name)));
+        return decoder;
+    }
+    }
+}
+
+} // namespace
+
+// Gives access to whether a multi-byte sequence is still waiting for its end.
+class TCsvDecoder : public QStringDecoder
+{
+public:
+    explicit TCsvDecoder(QStringDecoder&& decoder) : QStringDecoder(std::move(decoder)) {}
+    bool Incomplete() const { return state.remainingChars != 0; }
+};
+
+TTextReader::TTextReader(QIODevice& device, TCodePage codePage)
+    : FDevice(device), FCodePage(codePage), FDecoder(std::make_unique<TCsvDecoder>(MakeDecoder(codePage)))
+{
+    if (FCodePage != TCodePage::cpUTF8 && FCodePage != TCodePage::cpUTF16)
+        FCodePage = TCodePage::cpDefault;
+}
+
+TTextReader::~TTextReader() = default;
+
+bool TTextReader::EndOfStream()
+{
+    if (FPos == FText.size() && !FDeviceDone)
+        Fill();
+    return FPos == FText.size() && FDeviceDone;
+}
+
+QStringView TTextReader::ReadLine()
+{
+    qsizetype scan = FPos;
+    while (true) {
+        const auto* data = reinterpret_cast<const char16_t*>(FText.constData());
+        const qsizetype size = FText.size();
+        qsizetype end = scan;
+        while (end < size && (data[end] > u'\r' || (data[end] != u'\n' && data[end] != u'\r')))
+            ++end;
+        if (end < size) {
+            if (data[end] == u'\r' && end + 1 == size && !FDeviceDone) {
+                // Whether an LF follows is in the next block.
+                const qsizetype relative = end - FPos;
+                Fill();
+                scan = FPos + relative;
+                continue;
+            }
+            const qsizetype start = FPos;
+            FPos = end + 1;
+            if (data[end] == u'\r' && FPos < size && data[FPos] == u'\n')
+                ++FPos;
+            return Return(start, end);
+        }
+        if (FDeviceDone) {
+            const qsizetype start = FPos;
+            FPos = size;
+            if (start == size)
+                return {};
+            return Return(start, size);
+        }
+        const qsizetype relative = size - FPos;
+        Fill();
+        scan = FPos + relative;
+    }
+}
+
+QStringView TTextReader::Return(qsizetype start, qsizetype end)
+{
+    ++FLinesRead;
+    const QStringView line = QStringView(FText).sliced(start, end - start);
+    if (FPos < FText.size() || FDeviceDone)
+        return line;
+    // EndOfStream has to read on to answer, which reuses FText: keep a copy.
+    FLine = line.toString();
+    Fill();
+    return FLine;
+}
+
+void TTextReader::Fill()
+{
+    FText.remove(0, FPos);
+    FPos = 0;
+    const qsizetype before = FText.size();
+    while (!FDeviceDone && FText.size() == before) {
+        FBlock.resize(kBlockBytes);
+        const qint64 got = FDevice.read(FBlock.data(), kBlockBytes);
+        if (got < 0)
+            throw EFileError(QStringLiteral("Cannot read the file. %1").arg(FDevice.errorString()));
+        if (got == 0) {
+            FDeviceDone = true;
+            if (FCodePage == TCodePage::cpUTF8 && FDecoder->Incomplete())
+                throw EEncodingError(QStringLiteral("Incomplete UTF-8 byte sequence at the end of the file"));
+            if (FCodePage == TCodePage::cpUTF16 && FDecoder->Incomplete())
+                throw EEncodingError(QStringLiteral("Odd number of bytes in UTF-16 text"));
+            if (FCodePage == TCodePage::cpUTF16 && FPendingHigh)
+                FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), FText.size() - 1);
+            break;
+        }
+        const qsizetype old = FText.size();
+        FText.resize(old + FDecoder->requiredSpace(got));
+        const QChar* end = FDecoder->appendToBuffer(FText.data() + old, QByteArrayView(FBlock.constData(), got));
+        FText.resize(end - FText.constData());
+        if (FCodePage == TCodePage::cpUTF8 && FDecoder->hasError())
+            FailAt(QStringLiteral("Invalid UTF-8 byte sequence"), FText.indexOf(QChar::ReplacementCharacter, old));
+        if (FCodePage == TCodePage::cpUTF16)
+            CheckSurrogates(old);
+    }
+}
+
+void TTextReader::CheckSurrogates(qsizetype from)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(FText.constData());
+    for (qsizetype k = from; k < FText.size(); ++k) {
+        const char16_t unit = data[k];
+        if (FPendingHigh) {
+            if (!QChar::isLowSurrogate(unit))
+                FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), k - 1);
+            FPendingHigh = false;
+        } else if (QChar::isHighSurrogate(unit)) {
+            FPendingHigh = true;
+        } else if (QChar::isLowSurrogate(unit)) {
+            FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), k);
+        }
+    }
+}
+
+void TTextReader::FailAt(const QString& what, qsizetype position) const
+{
+    // The line the fault is in: the lines returned so far plus the line ends before it.
+    std::int64_t line = FLinesRead + 1;
+    const auto* data = reinterpret_cast<const char16_t*>(FText.constData());
+    for (qsizetype k = FPos; k < position && k < FText.size(); ++k) {
+        if (data[k] == u'\n' || (data[k] == u'\r' && (k + 1 >= FText.size() || data[k + 1] != u'\n')))
+            ++line;
+    }
+    throw EEncodingError(QStringLiteral("%1 in line %2").arg(what).arg(line));
+}
+
+void OpenCsvFile(QFile& file, const QString& fileName)
+{
+    file.setFileName(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFileError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+}
+
+QStringList ReadCsvLines(const QString& fileName, TCodePage codePage)
+{
+    QFile file;
+    OpenCsvFile(file, fileName);
+    QStringList lines;
+    try {
+        TTextReader reader(file, codePage);
+        reader.ReadLines([&lines](QStringView line) { lines.append(line.toString()); });
+    } catch (const EEncodingError& error) {
+        throw EEncodingError(WithCodePageHint(error.Message()));
+    }
+    return lines;
+}
+
+QString WithCodePageHint(const QString& decoderMessage)
+{
+    return decoderMessage + QStringLiteral(".\r\nTry to change Code page.");
+}
