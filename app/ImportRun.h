@@ -1,0 +1,132 @@
+#pragma once
+
+#include "model/KeeTypes.h"
+#include "server/SafeboxListing.h"
+#include "server/TransferOptions.h"
+
+#include <QString>
+
+#include <optional>
+
+class TVmr;
+
+// The login values of the main window, read again before every login of a run.
+struct TImportLogin
+{
+    QString Url;
+    QString Domain;
+    QString UserName;
+    QString Password;
+    QString AccessKey;
+};
+
+// What the import run needs of the windows around it (or of the terminal). The
+// run calls these on the thread that called TImportRun::Run, in the order that
+// the run's steps give; every text it passes is final (messages and questions
+// are already filled in).
+class IImportView
+{
+public:
+    virtual ~IImportView() = default;
+
+    virtual TImportLogin Login() const = 0;
+    // Busy pointer on; off restores the window's own pointer. Called with false
+    // more than once in a row.
+    virtual void SetBusy(bool busy) = 0;
+    // An error box with an OK button: "Connection error: ..." or "Cannot find "..." safebox?".
+    virtual void ShowError(const QString& message) = 0;
+    // The first login failed because TLS is not available.
+    virtual void ShowSslLibraryNotice() = 0;
+    // "Import accounts to "..." safebox?" with Yes and No; true for Yes.
+    virtual bool ConfirmImport(const QString& question) = 0;
+    // Shows (modeless, on top) or hides the progress window.
+    virtual void ShowProgress(bool visible) = 0;
+    // The progress window's account line (empty to clear it) and both counters,
+    // repainted at once. Clearing the Aborted flag is the run's business.
+    virtual void UpdateProgress(const QString& accountLine, int ok, int errors) = 0;
+    // The progress window's Aborted flag, raised by its Abort button.
+    virtual bool Aborted() const = 0;
+    virtual void SetAborted(bool aborted) = 0;
+    // "Dow you want to abort the import?" with Yes, No and Cancel; true only for Yes.
+    virtual bool ConfirmAbort(const QString& question) = 0;
+    // The account at this list position was created and its record unticked:
+    // show the unticked mark in its grid row and repaint the grid.
+    virtual void AccountUnticked(int index) = 0;
+    // Lets the event loop handle one pending event (or its idle step).
+    virtual void ProcessOneEvent() = 0;
+    // One failure line of the report (see TReportText::ReportError).
+    virtual void ReportError(const QString& name, const QString& text) = 0;
+    // The report's header (and the broken-by-user line), then the report shown
+    // modally; returns when it is closed. Called once per confirmed run.
+    virtual void FinishReport(int ok, int errors, bool aborted) = 0;
+    // The main window repainted at the very end of every run.
+    virtual void Repaint() = 0;
+};
+
+// How a run ended.
+enum class TImportOutcome
+{
+    LoginFailed,   // the first login failed; an error (or the TLS notice) was shown
+    NotFound,      // no safebox matched; an error was shown
+    Declined,      // the confirmation was answered No
+    Finished,      // the loop ran to its end and the report was shown
+    AbortedByUser, // the loop was left after Abort and Yes; the report was shown
+};
+
+struct TImportResult
+{
+    TImportOutcome Outcome = TImportOutcome::LoginFailed;
+    int Ok = 0;     // accounts created
+    int Errors = 0; // failed account creations plus failed file uploads
+};
+
+// The import run without a window: one session to find the safebox, the
+// question, then one fresh session for every account of the list, ticked or not.
+// A created account is unticked; a failure becomes a report line and the run
+// goes on. A ticked account whose own login fails is such a failure (with the
+// text of that login's error), and nothing is sent on that session.
+//
+// Every path out of Run, an exception included, clears the counters, hides the
+// progress window, turns the busy pointer off, releases the sessions and
+// repaints the main window; an exception then travels on to the caller.
+//
+// The caller keeps the account list alive and unchanged while Run works: the
+// events that Run lets through must not reload or clear it.
+class TImportRun
+{
+public:
+    explicit TImportRun(IImportView& view);
+
+    // Applied to every session the run makes; without it sessions take DefaultTransferOptions().
+    void SetTransferOptions(const TTransferOptions& options) { FOptions = options; }
+
+    // safeboxName is the Target SafeBox text; it names the report's header as well.
+    TImportResult Run(const QString& safeboxName, TAccountList& accounts);
+
+    static QString ConnectionErrorText(const QString& errorMsg);
+    static QString NotFoundText(const QString& safeboxName);
+    static QString ConfirmText(const QString& entryText);
+    static QString AbortQuestion();
+
+private:
+    void UpdateProgress(const std::optional<QString>& text);
+    void ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account);
+    void ReportFailure(const TVmr& session, const QString& name);
+    void CleanUp();
+
+    IImportView& FView;
+    std::optional<TTransferOptions> FOptions;
+    int FOk = 0;
+    int FErrors = 0;
+};
+
+// The safebox that an import goes to: fills List from the session
+// (GetSafeboxList) and matches Name in three passes: the first entry equal to
+// Name without regard to case; else the last entry equal to "/" and Name (case
+// kept); else the last entry containing Name without regard to case. An empty
+// Name matches nothing and asks the server nothing. On true, Index is the
+// entry's position.
+bool FindSafebox(TVmr& session, const QString& name, TSafeboxList& list, int& index);
+
+// The three passes alone: the matching entry's position, or -1.
+int FindSafeboxEntry(const TSafeboxList& list, const QString& name);
