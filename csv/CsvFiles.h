@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+class QIODevice;
+
 // The encodings a CSV file can be read with; the ordinal is the position in the
 // encoding list of the user interface.
 enum class TCodePage : std::uint8_t
@@ -102,6 +104,9 @@ TCsvParamRec CsvParamsFromChoices(const TCsvChoices& choices);
 // or throws (Exception, EEncodingError, EFileError); accounts made before a
 // malformed line stay appended.
 bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts);
+// The same from a device open for reading; fileName only names the accounts of
+// rows without a name.
+bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts);
 
 // The file name without directory and last extension.
 QString FileBaseName(const QString& path);

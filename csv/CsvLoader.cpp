@@ -19,10 +19,16 @@ QString FileBaseName(const QString& path)
 bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
 {
     params.Convert();
-    TCsvFile csv;
     QFile file;
     OpenCsvFile(file, fileName);
-    TTextReader reader(file, params.CodePage);
+    return LoadCsvAccounts(file, fileName, params, accounts);
+}
+
+bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
+{
+    params.Convert();
+    TCsvFile csv;
+    TTextReader reader(device, params.CodePage);
     TNameList names;
     const QString baseName = FileBaseName(fileName);
 
