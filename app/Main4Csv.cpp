@@ -1,0 +1,278 @@
+#include "app/Main4Csv.h"
+
+#include "app/AccountsModel.h"
+#include "app/Application.h"
+#include "app/ErrorText.h"
+#include "app/FileDialog.h"
+#include "app/MessageBox.h"
+#include "dialogs/AdjustGrid.h"
+#include "dialogs/NoBoxWindow.h"
+#include "model/Errors.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
+
+bool HasFile(const QString& name)
+{
+    return !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+// The decimal number an edit holds, or the fallback when it holds none.
+int EditNumber(const QLineEdit* edit, int fallback)
+{
+    bool ok = false;
+    const int value = edit->text().toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+QChar ColumnChoice(const QComboBox* choice)
+{
+    const QString text = choice->currentText();
+    return text.isEmpty() ? QChar() : text.front();
+}
+} // namespace
+
+TMainWin4Csv::TMainWin4Csv(QString settingsPath, QWidget* parent)
+    : QWidget(parent), FSettingsPath(std::move(settingsPath)), FDialogDir(QDir::rootPath())
+{
+    FormCreate();
+}
+
+TMainWin4Csv::~TMainWin4Csv() = default;
+
+void TMainWin4Csv::AttachWindows(TSafeBoxList* safeBoxList, TNoBoxWin* noBoxWin, TExportingStatus* status,
+                                 TReportWin* report)
+{
+    FSafeBoxList = safeBoxList;
+    FNoBoxWin = noBoxWin;
+    FExportingStatus = status;
+    FReportWin = report;
+}
+
+void TMainWin4Csv::FormCreate()
+{
+    FAccountsModel = new TAccountsModel(FAccounts, this);
+    CreateControls();
+    SetTexts();
+    ArrangeControls();
+    SetUpGrid();
+    ConnectEvents();
+    FitGridColumns(gridAccounts);
+}
+
+bool TMainWin4Csv::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        RunGuarded([this] { FormActivate(); });
+    return QWidget::event(event);
+}
+
+bool TMainWin4Csv::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panVaultmere && event->type() == QEvent::Resize)
+        panVaultmereResize();
+    if (watched == gridAccounts && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() == QStringLiteral(" ")) {
+            RunGuarded([this] { gridAccountsKeyPress(u' '); });
+            // The view would take the blank for a type-ahead search and jump
+            // to the next row, since every cell begins with one.
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainWin4Csv::FormActivate()
+{
+    // The settings are read once the window is up and the event queue has run
+    // dry, so that their change events find a window that is fully shown.
+    if (!FFirstPass || FFirstPassPending)
+        return;
+    FFirstPassPending = true;
+    ScheduleIdle();
+}
+
+void TMainWin4Csv::ScheduleIdle()
+{
+    if (FIdleScheduled)
+        return;
+    FIdleScheduled = true;
+    QTimer::singleShot(0, this, Guarded(this, &TMainWin4Csv::ApplicationEventsIdle));
+}
+
+void TMainWin4Csv::ApplicationEventsIdle()
+{
+    FIdleScheduled = false;
+    if (FFirstPassPending) {
+        FFirstPassPending = false;
+        if (FNoBoxWin && FNoBoxWin->lbSafeBoxes->count() > 1)
+            FNoBoxWin->lbSafeBoxes->item(1)->setText(QStringLiteral("   No safebox available"));
+        FDialogDir = QCoreApplication::applicationDirPath();
+        LoadSettings();
+        FFirstPass = false;
+    }
+    if (FResizing) {
+        FResizing = false;
+        FitGridColumns(gridAccounts);
+    }
+}
+
+void TMainWin4Csv::panVaultmereResize()
+{
+    FResizing = true;
+    ScheduleIdle();
+}
+
+QList<QComboBox*> TMainWin4Csv::ColumnChoices() const
+{
+    return {cbxName, cbxDescription, cbxNote, cbxTags, cbxServerAddress, cbxLoginName, cbxPassword};
+}
+
+void TMainWin4Csv::CsvEntryChange()
+{
+    const bool fileExists = HasFile(edtCsvFile->text());
+    const QList<QComboBox*> choices = ColumnChoices();
+    const bool anyColumn =
+        std::any_of(choices.begin(), choices.end(), [](const QComboBox* choice) { return choice->currentIndex() > 0; });
+    btnFieldMap->setEnabled(fileExists);
+    btnLoad->setEnabled(fileExists && anyColumn);
+}
+
+void TMainWin4Csv::VMREntryChange()
+{
+    const bool login = !edtVmrUrl->text().isEmpty() && !edtVmrPswd->text().isEmpty();
+    btnImport->setEnabled(!FAccounts.empty() && AnySelected() && login && !edtSafeBox->text().isEmpty() &&
+                          !edtVmrAccessKey->text().isEmpty() && cbxPassword->currentIndex() > 0);
+    sbtnSafeboxes->setEnabled(login);
+}
+
+bool TMainWin4Csv::AnySelected() const
+{
+    return std::any_of(FAccounts.begin(), FAccounts.end(), [](const auto& account) { return account->Selected(); });
+}
+
+TCsvParamRec TMainWin4Csv::GetCsvParams() const
+{
+    TCsvParamRec params{};
+    params.Separator = SeparatorFromName(cbxSeparator->currentText());
+    switch (cbxCodePage->currentIndex()) {
+    case 1:
+        params.CodePage = TCodePage::cpUTF8;
+        break;
+    case 2:
+        params.CodePage = TCodePage::cpUTF16;
+        break;
+    default:
+        params.CodePage = TCodePage::cpDefault;
+        break;
+    }
+    params.FirstRow = EditNumber(edtStartRow, 0);
+    params.LastRow = EditNumber(edtEndRow, TCsvParamRec::kLastRowEnd);
+    params.Cols.NameClm = ColumnChoice(cbxName);
+    params.Cols.DescriptionClm = ColumnChoice(cbxDescription);
+    params.Cols.NoteClm = ColumnChoice(cbxNote);
+    params.Cols.TagsClm = ColumnChoice(cbxTags);
+    params.Cols.AddressClm = ColumnChoice(cbxServerAddress);
+    params.Cols.LoginClm = ColumnChoice(cbxLoginName);
+    params.Cols.PasswordClm = ColumnChoice(cbxPassword);
+    params.Convert();
+    return params;
+}
+
+void TMainWin4Csv::LoadSettings()
+{
+    const TStoredSettings settings = ReadSettings(FSettingsPath);
+    if (settings.FieldSeparator >= 0 && settings.FieldSeparator < cbxSeparator->count())
+        cbxSeparator->setCurrentIndex(settings.FieldSeparator);
+    if (!settings.Dir.isEmpty())
+        FDialogDir = FolderPart(settings.Dir);
+    if (!settings.LoginUrl.isEmpty())
+        edtVmrUrl->setText(settings.LoginUrl);
+    if (!settings.Domain.isEmpty())
+        edtVmrDomain->setText(settings.Domain);
+    if (!settings.Username.isEmpty())
+        edtVmrUsername->setText(settings.Username);
+}
+
+void TMainWin4Csv::SaveSettings()
+{
+    WriteSettings(FSettingsPath, cbxSeparator->currentIndex(), edtVmrUrl->text(), edtVmrDomain->text(),
+                  edtVmrUsername->text());
+}
+
+void TMainWin4Csv::RefreshAccountsGrid()
+{
+    FAccountsModel->Refresh();
+    if (!FAccounts.empty())
+        gridAccounts->setCurrentIndex(FAccountsModel->index(0, 1));
+    gridAccounts->setFocus();
+    VMREntryChange();
+}
+
+void TMainWin4Csv::sbtnCsvFileClick()
+{
+    const QString fileName = FileDialog::GetOpenFileName(this, FDialogDir, kCsvFilter);
+    if (fileName.isEmpty())
+        return;
+    if (!HasFile(fileName))
+        throw EFileError(QStringLiteral("File does not exist."));
+    edtCsvFile->setText(fileName);
+    FDialogDir = FolderPart(edtCsvFile->text());
+}
+
+void TMainWin4Csv::btnLoadClick()
+{
+    FAccounts.clear();
+    RefreshAccountsGrid();
+    TCsvParamRec params = GetCsvParams();
+    // The loader appends what it made before a malformed line; loading into a
+    // list of our own keeps those accounts out of FAccounts, so after a failure
+    // the grid and the Import button agree that nothing is loaded.
+    TAccountList loaded;
+    LoadCsvAccounts(edtCsvFile->text(), params, loaded);
+    FAccounts = std::move(loaded);
+    RefreshAccountsGrid();
+}
+
+void TMainWin4Csv::btnCloseClick()
+{
+    if (!MessageBox::ConfirmOkCancel(this, kApplicationTitle, QStringLiteral("Exit application?")))
+        return;
+    SaveSettings();
+    close();
+}
+
+void TMainWin4Csv::gridAccountsFixedCellClick(int column, int row)
+{
+    if (column != 0)
+        return;
+    if (row == 0)
+        FAccountsModel->ToggleAll();
+    else
+        FAccountsModel->ToggleRow(row - 1);
+    VMREntryChange();
+}
+
+void TMainWin4Csv::gridAccountsKeyPress(QChar key)
+{
+    const int row = gridAccounts->currentIndex().row();
+    if (key != u' ' || row < 0)
+        return;
+    FAccountsModel->ToggleRow(row);
+    VMREntryChange();
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "csv/CsvFiles.h"
+#include "model/KeeTypes.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+class TAccountsModel;
+class TExportingStatus;
+class TNoBoxWin;
+class TReportWin;
+class TSafeBoxList;
+
+// The program's main window: the CSV file and how to read it, the preview of
+// the loaded accounts, the server login and the buttons that act on them.
+class TMainWin4Csv : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The settings file is read at the first activation and written by Close.
+    explicit TMainWin4Csv(QString settingsPath = DefaultSettingsPath(), QWidget* parent = nullptr);
+    ~TMainWin4Csv() override;
+
+    // The secondary windows, created once after this one and reused.
+    void AttachWindows(TSafeBoxList* safeBoxList, TNoBoxWin* noBoxWin, TExportingStatus* status, TReportWin* report);
+    TSafeBoxList* SafeBoxList() const { return FSafeBoxList; }
+    TNoBoxWin* NoBoxWin() const { return FNoBoxWin; }
+    TExportingStatus* ExportingStatus() const { return FExportingStatus; }
+    TReportWin* ReportWin() const { return FReportWin; }
+
+    // The accounts of the last load, in file order; row r of the grid shows account r.
+    TAccountList& Accounts() { return FAccounts; }
+    TAccountsModel* AccountsModel() const { return FAccountsModel; }
+    // The folder the file dialog starts in.
+    const QString& DialogDir() const { return FDialogDir; }
+
+    TCsvParamRec GetCsvParams() const;
+    bool AnySelected() const;
+    void LoadSettings();
+    void SaveSettings();
+    void RefreshAccountsGrid();
+
+    // Rule A: Field map and Load follow the file name and the column choices.
+    void CsvEntryChange();
+    // Rule B: Import and the safebox button follow the list, the ticks and the login.
+    void VMREntryChange();
+
+    void sbtnCsvFileClick();
+    void btnLoadClick();
+    void btnCloseClick();
+    // row 0 is the header, row r >= 1 shows account r - 1.
+    void gridAccountsFixedCellClick(int column, int row);
+    void gridAccountsKeyPress(QChar key);
+
+    // The controls, named as in the window's design; the dialogs and the import
+    // run read and fill them.
+    QWidget* panKeePass = nullptr;
+    QLabel* lblCsvFile = nullptr;
+    QLineEdit* edtCsvFile = nullptr;
+    QToolButton* sbtnCsvFile = nullptr;
+    QLabel* labSeparator = nullptr;
+    QComboBox* cbxSeparator = nullptr;
+    QLabel* labCodePage = nullptr;
+    QComboBox* cbxCodePage = nullptr;
+    QGroupBox* gbRowsCoumns = nullptr;
+    QLabel* labStartRow = nullptr;
+    QLineEdit* edtStartRow = nullptr;
+    QLabel* labEndRow = nullptr;
+    QLineEdit* edtEndRow = nullptr;
+    QLabel* labName = nullptr;
+    QComboBox* cbxName = nullptr;
+    QLabel* labDescription = nullptr;
+    QComboBox* cbxDescription = nullptr;
+    QLabel* labNote = nullptr;
+    QComboBox* cbxNote = nullptr;
+    QLabel* labTags = nullptr;
+    QComboBox* cbxTags = nullptr;
+    QLabel* labServerAddress = nullptr;
+    QComboBox* cbxServerAddress = nullptr;
+    QLabel* labLoginName = nullptr;
+    QComboBox* cbxLoginName = nullptr;
+    QLabel* labPassword = nullptr;
+    QComboBox* cbxPassword = nullptr;
+    QFrame* shpDivLine = nullptr;
+    QWidget* panVaultmere = nullptr;
+    QGroupBox* boxSafeBox = nullptr;
+    QTableView* gridAccounts = nullptr;
+    QLabel* labVmrUrl = nullptr;
+    QLineEdit* edtVmrUrl = nullptr;
+    QLabel* labVmrDomain = nullptr;
+    QLineEdit* edtVmrDomain = nullptr;
+    QLabel* labVmrUsername = nullptr;
+    QLineEdit* edtVmrUsername = nullptr;
+    QLabel* labVmrPswd = nullptr;
+    QLineEdit* edtVmrPswd = nullptr;
+    QLabel* labVmrAccessKey = nullptr;
+    QLineEdit* edtVmrAccessKey = nullptr;
+    QLabel* labSafeBox = nullptr;
+    QLineEdit* edtSafeBox = nullptr;
+    QToolButton* sbtnSafeboxes = nullptr;
+    QPushButton* btnFieldMap = nullptr;
+    QPushButton* btnLoad = nullptr;
+    QPushButton* btnImport = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    void ApplicationEventsIdle();
+    void panVaultmereResize();
+
+    // Main4CsvLayout.cpp: the controls, their texts and their arrangement.
+    void CreateControls();
+    void SetTexts();
+    void ArrangeControls();
+    void SetUpGrid();
+    void ConnectEvents();
+
+    QList<QComboBox*> ColumnChoices() const;
+    void ScheduleIdle();
+
+    QString FSettingsPath;
+    TAccountList FAccounts;
+    TAccountsModel* FAccountsModel = nullptr;
+    QString FDialogDir;
+    bool FFirstPass = true;
+    bool FFirstPassPending = false;
+    bool FResizing = false;
+    bool FIdleScheduled = false;
+
+    TSafeBoxList* FSafeBoxList = nullptr;
+    TNoBoxWin* FNoBoxWin = nullptr;
+    TExportingStatus* FExportingStatus = nullptr;
+    TReportWin* FReportWin = nullptr;
+};

@@ -1,0 +1,321 @@
+#include "app/AccountsModel.h"
+#include "app/Application.h"
+#include "app/ErrorText.h"
+#include "app/Main4Csv.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kColumnHint = QStringLiteral("Enter column A-Z or empty line");
+
+template <class W> W* Make(QWidget* parent, const char* name)
+{
+    auto* widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QComboBox* MakeColumnChoice(QWidget* parent, const char* name)
+{
+    auto* choice = Make<QComboBox>(parent, name);
+    choice->addItem(QString());
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        choice->addItem(QString(QChar(letter)));
+    choice->setMaxVisibleItems(14);
+    return choice;
+}
+
+QLineEdit* MakeRowEdit(QWidget* parent, const char* name)
+{
+    auto* edit = Make<QLineEdit>(parent, name);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QLineEdit* MakeMaskedEdit(QWidget* parent, const char* name)
+{
+    auto* edit = Make<QLineEdit>(parent, name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    return edit;
+}
+} // namespace
+
+void TMainWin4Csv::CreateControls()
+{
+    setObjectName(QStringLiteral("MainWin4Csv"));
+
+    panKeePass = Make<QWidget>(this, "panKeePass");
+    lblCsvFile = Make<QLabel>(panKeePass, "lblCsvFile");
+    edtCsvFile = Make<QLineEdit>(panKeePass, "edtCsvFile");
+    sbtnCsvFile = Make<QToolButton>(panKeePass, "sbtnCsvFile");
+    sbtnCsvFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    labSeparator = Make<QLabel>(panKeePass, "labSeparator");
+    cbxSeparator = Make<QComboBox>(panKeePass, "cbxSeparator");
+    for (const QString& item : kSeparatorItems)
+        cbxSeparator->addItem(item);
+    labCodePage = Make<QLabel>(panKeePass, "labCodePage");
+    cbxCodePage = Make<QComboBox>(panKeePass, "cbxCodePage");
+    for (const QString& item : kEncodingItems)
+        cbxCodePage->addItem(item);
+
+    gbRowsCoumns = Make<QGroupBox>(panKeePass, "gbRowsCoumns");
+    labStartRow = Make<QLabel>(gbRowsCoumns, "labStartRow");
+    edtStartRow = MakeRowEdit(gbRowsCoumns, "edtStartRow");
+    labEndRow = Make<QLabel>(gbRowsCoumns, "labEndRow");
+    edtEndRow = MakeRowEdit(gbRowsCoumns, "edtEndRow");
+    labName = Make<QLabel>(gbRowsCoumns, "labName");
+    cbxName = MakeColumnChoice(gbRowsCoumns, "cbxName");
+    labDescription = Make<QLabel>(gbRowsCoumns, "labDescription");
+    cbxDescription = MakeColumnChoice(gbRowsCoumns, "cbxDescription");
+    labNote = Make<QLabel>(gbRowsCoumns, "labNote");
+    cbxNote = MakeColumnChoice(gbRowsCoumns, "cbxNote");
+    labTags = Make<QLabel>(gbRowsCoumns, "labTags");
+    cbxTags = MakeColumnChoice(gbRowsCoumns, "cbxTags");
+    labServerAddress = Make<QLabel>(gbRowsCoumns, "labServerAddress");
+    cbxServerAddress = MakeColumnChoice(gbRowsCoumns, "cbxServerAddress");
+    labLoginName = Make<QLabel>(gbRowsCoumns, "labLoginName");
+    cbxLoginName = MakeColumnChoice(gbRowsCoumns, "cbxLoginName");
+    labPassword = Make<QLabel>(gbRowsCoumns, "labPassword");
+    cbxPassword = MakeColumnChoice(gbRowsCoumns, "cbxPassword");
+
+    shpDivLine = Make<QFrame>(this, "shpDivLine");
+    shpDivLine->setFrameShape(QFrame::HLine);
+    shpDivLine->setFrameShadow(QFrame::Plain);
+    shpDivLine->setLineWidth(1);
+
+    panVaultmere = Make<QWidget>(this, "panVaultmere");
+    boxSafeBox = Make<QGroupBox>(panVaultmere, "boxSafeBox");
+    gridAccounts = Make<QTableView>(boxSafeBox, "gridAccounts");
+    labVmrUrl = Make<QLabel>(panVaultmere, "labVmrUrl");
+    edtVmrUrl = Make<QLineEdit>(panVaultmere, "edtVmrUrl");
+    labVmrDomain = Make<QLabel>(panVaultmere, "labVmrDomain");
+    edtVmrDomain = Make<QLineEdit>(panVaultmere, "edtVmrDomain");
+    labVmrUsername = Make<QLabel>(panVaultmere, "labVmrUsername");
+    edtVmrUsername = Make<QLineEdit>(panVaultmere, "edtVmrUsername");
+    labVmrPswd = Make<QLabel>(panVaultmere, "labVmrPswd");
+    edtVmrPswd = MakeMaskedEdit(panVaultmere, "edtVmrPswd");
+    labVmrAccessKey = Make<QLabel>(panVaultmere, "labVmrAccessKey");
+    edtVmrAccessKey = MakeMaskedEdit(panVaultmere, "edtVmrAccessKey");
+    labSafeBox = Make<QLabel>(panVaultmere, "labSafeBox");
+    edtSafeBox = Make<QLineEdit>(panVaultmere, "edtSafeBox");
+    edtSafeBox->setReadOnly(true);
+    sbtnSafeboxes = Make<QToolButton>(panVaultmere, "sbtnSafeboxes");
+    sbtnSafeboxes->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+
+    btnFieldMap = Make<QPushButton>(this, "btnFieldMap");
+    btnLoad = Make<QPushButton>(this, "btnLoad");
+    btnImport = Make<QPushButton>(this, "btnImport");
+    btnClose = Make<QPushButton>(this, "btnClose");
+
+    btnFieldMap->setEnabled(false);
+    btnLoad->setEnabled(false);
+    btnImport->setEnabled(false);
+    sbtnSafeboxes->setEnabled(false);
+}
+
+void TMainWin4Csv::SetTexts()
+{
+    QCoreApplication::setApplicationName(kApplicationTitle);
+    setWindowTitle(QStringLiteral("CSV to Vaultmere Importer 2.92"));
+    setToolTip(QStringLiteral("Imports accounts to Vaultmere"));
+
+    lblCsvFile->setText(QStringLiteral("CSV file"));
+    edtCsvFile->setToolTip(QStringLiteral("Enter CSV filename to import"));
+    sbtnCsvFile->setToolTip(QStringLiteral("Open CSV file"));
+    labSeparator->setText(QStringLiteral("Field separator"));
+    cbxSeparator->setToolTip(QStringLiteral("Enter CSV field separator"));
+    labCodePage->setText(QStringLiteral("Encoding:"));
+    cbxCodePage->setToolTip(QStringLiteral("Select code page"));
+    gbRowsCoumns->setTitle(QStringLiteral(" Rows/Columns "));
+    labStartRow->setText(QStringLiteral("StartRow"));
+    edtStartRow->setToolTip(QStringLiteral("Enter start row. Empty line means begin of file"));
+    labEndRow->setText(QStringLiteral("End Row"));
+    edtEndRow->setToolTip(QStringLiteral("Enter end row. Empty line means end of file"));
+    labName->setText(QStringLiteral("Name"));
+    labDescription->setText(QStringLiteral("Description"));
+    labNote->setText(QStringLiteral("Note"));
+    labTags->setText(QStringLiteral("Tags:"));
+    labServerAddress->setText(QStringLiteral("Addresss"));
+    labLoginName->setText(QStringLiteral("Login"));
+    labPassword->setText(QStringLiteral("\u25CF Password:"));
+    for (QComboBox* choice : ColumnChoices())
+        choice->setToolTip(kColumnHint);
+
+    boxSafeBox->setTitle(QStringLiteral(" Safebox preview "));
+    labVmrUrl->setText(QStringLiteral("VMR URL:"));
+    edtVmrUrl->setToolTip(QStringLiteral("Enter URL of Vaultmere"));
+    labVmrDomain->setText(QStringLiteral("VMR domain:"));
+    edtVmrDomain->setToolTip(QStringLiteral("Enter Vaultmere domain"));
+    labVmrUsername->setText(QStringLiteral("VMR username:"));
+    edtVmrUsername->setToolTip(QStringLiteral("Enter Vaultmere username"));
+    labVmrPswd->setText(QStringLiteral("VMR password:"));
+    edtVmrPswd->setToolTip(QStringLiteral("Enter Vaultmere password"));
+    labVmrAccessKey->setText(QStringLiteral("VMR access key:"));
+    edtVmrAccessKey->setToolTip(QStringLiteral("Enter Vaultmere access key"));
+    labSafeBox->setText(QStringLiteral("Target SafeBox:"));
+    edtSafeBox->setToolTip(QStringLiteral("Enter name of safebox"));
+    sbtnSafeboxes->setToolTip(QStringLiteral("Select safebox from list"));
+
+    btnFieldMap->setText(QStringLiteral("&Field map..."));
+    btnFieldMap->setToolTip(QStringLiteral("Map columns to VMR fields"));
+    btnLoad->setText(QStringLiteral("&Load"));
+    btnLoad->setToolTip(QStringLiteral("Load KeePass database"));
+    btnImport->setText(QStringLiteral("&Import"));
+    btnImport->setToolTip(QStringLiteral("Save tree to Vaultmere"));
+    btnClose->setText(QStringLiteral("&Close"));
+    btnClose->setToolTip(QStringLiteral("Close application"));
+}
+
+void TMainWin4Csv::ArrangeControls()
+{
+    // Upper panel: the file row, the separator and encoding row, then the rows
+    // and columns in three columns of their own.
+    auto* fileRows = new QGridLayout(panKeePass);
+    fileRows->setContentsMargins(8, 8, 8, 4);
+    fileRows->addWidget(lblCsvFile, 0, 0);
+    fileRows->addWidget(edtCsvFile, 0, 1, 1, 4);
+    fileRows->addWidget(sbtnCsvFile, 0, 5);
+    fileRows->addWidget(labSeparator, 1, 0);
+    fileRows->addWidget(cbxSeparator, 1, 1);
+    fileRows->addWidget(labCodePage, 1, 2, Qt::AlignRight);
+    fileRows->addWidget(cbxCodePage, 1, 3);
+    fileRows->addWidget(gbRowsCoumns, 2, 0, 1, 6);
+    fileRows->setColumnStretch(4, 1);
+
+    auto* columns = new QGridLayout(gbRowsCoumns);
+    columns->setHorizontalSpacing(8);
+    const auto place = [columns](QLabel* label, QWidget* field, int row, int column) {
+        columns->addWidget(label, row, column);
+        columns->addWidget(field, row, column + 1);
+    };
+    place(labStartRow, edtStartRow, 0, 0);
+    place(labEndRow, edtEndRow, 1, 0);
+    place(labName, cbxName, 0, 3);
+    place(labDescription, cbxDescription, 1, 3);
+    place(labNote, cbxNote, 2, 3);
+    place(labTags, cbxTags, 3, 3);
+    place(labServerAddress, cbxServerAddress, 0, 6);
+    place(labLoginName, cbxLoginName, 1, 6);
+    place(labPassword, cbxPassword, 2, 6);
+    columns->setColumnMinimumWidth(2, 24);
+    columns->setColumnMinimumWidth(5, 24);
+    columns->setColumnStretch(2, 1);
+    columns->setColumnStretch(5, 1);
+    columns->setColumnStretch(8, 1);
+    edtStartRow->setFixedWidth(90);
+    edtEndRow->setFixedWidth(90);
+    for (QComboBox* choice : ColumnChoices())
+        choice->setMinimumWidth(60);
+    panKeePass->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    // Lower panel: the preview grows with the window; the login rows keep to
+    // its bottom.
+    auto* preview = new QVBoxLayout(boxSafeBox);
+    preview->addWidget(gridAccounts);
+    auto* lower = new QGridLayout(panVaultmere);
+    lower->setContentsMargins(8, 4, 8, 4);
+    lower->addWidget(boxSafeBox, 0, 0, 1, 3);
+    const QList<QPair<QLabel*, QLineEdit*>> login = {
+        {labVmrUrl, edtVmrUrl},   {labVmrDomain, edtVmrDomain},       {labVmrUsername, edtVmrUsername},
+        {labVmrPswd, edtVmrPswd}, {labVmrAccessKey, edtVmrAccessKey}, {labSafeBox, edtSafeBox},
+    };
+    for (int i = 0; i < login.size(); ++i) {
+        lower->addWidget(login[i].first, i + 1, 0);
+        lower->addWidget(login[i].second, i + 1, 1);
+    }
+    lower->addWidget(sbtnSafeboxes, login.size(), 2);
+    lower->setRowStretch(0, 1);
+    lower->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 4, 8, 8);
+    buttons->addWidget(btnFieldMap);
+    buttons->addStretch(1);
+    buttons->addWidget(btnLoad);
+    buttons->addWidget(btnImport);
+    buttons->addWidget(btnClose);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addWidget(panKeePass);
+    window->addWidget(shpDivLine);
+    window->addWidget(panVaultmere, 1);
+    window->addLayout(buttons);
+
+    setMinimumSize(700, 600);
+    resize(802, 749);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    window->activate();
+}
+
+void TMainWin4Csv::SetUpGrid()
+{
+    gridAccounts->setModel(FAccountsModel);
+    gridAccounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridAccounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridAccounts->setWordWrap(false);
+    gridAccounts->setCornerButtonEnabled(false);
+    gridAccounts->viewport()->setToolTip(kGridHint);
+
+    // Rows keep one height, so the view never measures a row's content: that
+    // keeps a grid of many thousand accounts quick.
+    QHeaderView* rows = gridAccounts->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    // Every column starts as wide as the tick marks need; the fitting spreads
+    // the rest of the width over the text columns.
+    QHeaderView* header = gridAccounts->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setMinimumSectionSize(1);
+    header->setDefaultSectionSize(std::max(28, fontMetrics().horizontalAdvance(kUntickedMark) + 12));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TMainWin4Csv::ConnectEvents()
+{
+    connect(edtCsvFile, &QLineEdit::textChanged, this, Guarded(this, &TMainWin4Csv::CsvEntryChange));
+    for (QComboBox* choice : ColumnChoices())
+        connect(choice, &QComboBox::currentIndexChanged, this, Guarded(this, &TMainWin4Csv::CsvEntryChange));
+    for (QLineEdit* edit : {edtVmrUrl, edtVmrDomain, edtVmrUsername, edtVmrPswd, edtVmrAccessKey, edtSafeBox})
+        connect(edit, &QLineEdit::textChanged, this, Guarded(this, &TMainWin4Csv::VMREntryChange));
+
+    connect(sbtnCsvFile, &QToolButton::clicked, this, Guarded(this, &TMainWin4Csv::sbtnCsvFileClick));
+    connect(btnLoad, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnLoadClick));
+    connect(btnClose, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
+
+    connect(gridAccounts->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { RunGuarded([this, column] { gridAccountsFixedCellClick(column, 0); }); });
+    connect(gridAccounts, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        RunGuarded([this, index] { gridAccountsFixedCellClick(index.column(), index.row() + 1); });
+    });
+    gridAccounts->installEventFilter(this);
+    panVaultmere->installEventFilter(this);
+}

@@ -1,0 +1,89 @@
+#include "app/Settings.h"
+
+#include "app/IniFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+const QString kCsvSection = QStringLiteral("Csv File");
+const QString kVmrSection = QStringLiteral("Vaultmere");
+const QString kSeparatorKey = QStringLiteral("Field separator");
+const QString kDirKey = QStringLiteral("Dir");
+const QString kUrlKey = QStringLiteral("Login URL");
+const QString kDomainKey = QStringLiteral("Domain");
+const QString kUsernameKey = QStringLiteral("Username");
+} // namespace
+
+QString SettingsPathFor(const QString& executablePath)
+{
+    const QFileInfo info(executablePath);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return info.path() + u'/' + name + QStringLiteral(".ini");
+}
+
+QString DefaultSettingsPath()
+{
+    return SettingsPathFor(QCoreApplication::applicationFilePath());
+}
+
+TStoredSettings ReadSettings(const QString& path)
+{
+    const TIniFile ini(path);
+    TStoredSettings settings;
+    settings.FieldSeparator = ini.ReadInteger(kCsvSection, kSeparatorKey, -1);
+    settings.Dir = ini.ReadString(kCsvSection, kDirKey, QString());
+    settings.LoginUrl = ini.ReadString(kVmrSection, kUrlKey, QString());
+    settings.Domain = ini.ReadString(kVmrSection, kDomainKey, QStringLiteral("System"));
+    settings.Username = ini.ReadString(kVmrSection, kUsernameKey, QString());
+    return settings;
+}
+
+void WriteSettings(const QString& path, int fieldSeparator, const QString& loginUrl, const QString& domain,
+                   const QString& username)
+{
+    TIniFile ini(path);
+    if (fieldSeparator >= 0)
+        ini.WriteInteger(kCsvSection, kSeparatorKey, fieldSeparator);
+    if (!loginUrl.isEmpty())
+        ini.WriteString(kVmrSection, kUrlKey, StripUrlPassword(loginUrl));
+    if (!domain.isEmpty())
+        ini.WriteString(kVmrSection, kDomainKey, domain);
+    if (!username.isEmpty())
+        ini.WriteString(kVmrSection, kUsernameKey, username);
+    ini.UpdateFile();
+}
+
+QString FolderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString StripUrlPassword(const QString& url)
+{
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    qsizetype authorityEnd = url.size();
+    for (const QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = url.indexOf(stop, authorityStart);
+        if (at >= 0 && at < authorityEnd)
+            authorityEnd = at;
+    }
+    if (authorityEnd <= authorityStart)
+        return url;
+    const qsizetype userInfoEnd = url.lastIndexOf(u'@', authorityEnd - 1);
+    if (userInfoEnd < authorityStart)
+        return url;
+    const qsizetype colon = url.indexOf(u':', authorityStart);
+    if (colon < 0 || colon > userInfoEnd)
+        return url;
+    return url.left(colon) + url.mid(userInfoEnd);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+
+// Shown instead of the safebox chooser when the server offers no safebox; it can
+// only be dismissed.
+class TNoBoxWin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TNoBoxWin(QWidget* parent = nullptr);
+
+    QListWidget* lbSafeBoxes = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void FormCreate();
+};
