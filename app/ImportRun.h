@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class TVmr;
@@ -109,10 +110,13 @@ public:
     static QString AbortQuestion();
 
 private:
-    void UpdateProgress(const std::optional<QString>& text);
+    std::unique_ptr<TVmr> MakeSession(const TImportLogin& login) const;
+    TImportResult Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
+                        TSafeboxList& list);
     void ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account);
+    void UpdateProgress(const std::optional<QString>& text);
     void ReportFailure(const TVmr& session, const QString& name);
-    void CleanUp();
+    void CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list);
 
     IImportView& FView;
     std::optional<TTransferOptions> FOptions;
