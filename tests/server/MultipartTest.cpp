@@ -1,8 +1,7 @@
 #include "server/Multipart.h"
+#include "tests/server/QtPrinters.h"
 
 #include <QByteArrayList>
-
-#include "tests/server/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

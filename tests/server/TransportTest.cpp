@@ -1,0 +1,157 @@
+#include "model/KeeTypes.h"
+#include "server/Vaultmere.h"
+#include "tests/server/ClientAgainstServer.h"
+#include "tests/server/QtPrinters.h"
+#include "tests/support/SilentServer.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Tls, TrustedCertificateLogsInAndCarriesOn)
+{
+    DevServerFixture server(DevServerFixture::testVaultJson(), TTlsVariant::Good);
+    ASSERT_EQ(server.baseUrl().rfind("https://", 0), 0u);
+    auto session = LoggedIn(server);
+    ASSERT_TRUE(session->Connected()) << session->ErrorMsg().toStdString();
+    TSafeboxList list;
+    session->GetSafeboxList(list);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_TRUE(server.lastRequest().tls);
+}
+
+class BadCertificates : public ::testing::TestWithParam<TTlsVariant>
+{
+};
+
+TEST_P(BadCertificates, RefusedBeforeAnyRequestByte)
+{
+    DevServerFixture server(DevServerFixture::testVaultJson(), GetParam());
+    auto session = MakeSession(server.baseUrl());
+    EXPECT_FALSE(session->Connect());
+    EXPECT_EQ(session->ErrorCode(), 999);
+    EXPECT_FALSE(session->ErrorMsg().isEmpty());
+    EXPECT_FALSE(session->Connected());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, BadCertificates,
+                         ::testing::Values(TTlsVariant::SelfSigned, TTlsVariant::Expired, TTlsVariant::WrongHost,
+                                           TTlsVariant::UnknownCa));
+
+TEST(Tls, TheSystemStoreDoesNotTrustTheTestCa)
+{
+    DevServerFixture server(DevServerFixture::testVaultJson(), TTlsVariant::Good);
+    TVmr session(QString::fromStdString(server.baseUrl()), QString(), DevServerFixture::kUser,
+                 DevServerFixture::kPassword);
+    TTransferOptions options = TestTransferOptions();
+    options.CaFile.clear();
+    session.SetTransferOptions(options);
+    EXPECT_FALSE(session.Connect());
+    EXPECT_EQ(session.ErrorCode(), 999);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(TimeOuts, ServerThatNeverAnswers)
+{
+    TSilentServer silent;
+    for (const char* scheme : {"http", "https"}) {
+        auto session = MakeSession(silent.baseUrl(scheme));
+        TTransferOptions options = TestTransferOptions();
+        options.ConnectTimeoutMs = 1000;
+        options.LowSpeedSeconds = 1;
+        options.TotalTimeoutMs = 2000;
+        session->SetTransferOptions(options);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(session->Connect());
+        EXPECT_EQ(session->ErrorCode(), 999);
+        // http waits for an answer, https for the handshake: both say why they gave up.
+        EXPECT_TRUE(session->ErrorMsg().contains(QRegularExpression("too slow|timed out|timeout",
+                                                                    QRegularExpression::CaseInsensitiveOption)))
+            << session->ErrorMsg().toStdString();
+        // Bounded by the time-out, not by the server.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    }
+}
+
+TEST(TimeOuts, DrippingReplyEndsAtTheWholeRequestLimit)
+{
+    DevServerFixture server;
+    vmrdev::TFaultSettings faults;
+    faults.dripFromRequest = 1;
+    faults.dripInterval = 100ms; // fast enough never to look stalled
+    server.setFaults(faults);
+    auto session = MakeSession(server.baseUrl());
+    TTransferOptions options = TestTransferOptions();
+    options.TotalTimeoutMs = 1000;
+    session->SetTransferOptions(options);
+    EXPECT_FALSE(session->Connect());
+    EXPECT_EQ(session->ErrorCode(), 999);
+    EXPECT_TRUE(session->ErrorMsg().contains("timed out", Qt::CaseInsensitive)) << session->ErrorMsg().toStdString();
+}
+
+TEST(Replies, LongerThanTheCapFail)
+{
+    DevServerFixture server;
+    auto session = MakeSession(server.baseUrl());
+    TTransferOptions options = TestTransferOptions();
+    options.MaxReplyBytes = 1000;
+    session->SetTransferOptions(options);
+    ASSERT_TRUE(session->Connect());
+    session->SetAccessKey(DevServerFixture::kAccessKey);
+    vmrdev::TFaultSettings faults;
+    faults.cannedReplies["POST /safe/boxes/1/records/account"] = {500, {}, "err," + std::string(1001, 'x')};
+    faults.cannedReplies["GET /safe/boxes"] = {200, {}, R"({"safeboxes":[)" + std::string(1000, ' ') + "]}"};
+    server.setFaults(faults);
+
+    EXPECT_FALSE(session->ExportAccount(1, TKeePass2VmrEntry("A"), false));
+    EXPECT_EQ(session->ErrorCode(), 999);
+    EXPECT_TRUE(session->ErrorMsg().contains("1000 bytes")) << session->ErrorMsg().toStdString();
+
+    TSafeboxList list{{"old", 1}};
+    session->GetSafeboxList(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(session->ErrorCode(), 999);
+}
+
+// The server reads the record, stores it and drops the connection without an
+// answer. The client must not repeat the request on a new connection (libcurl
+// would by itself on a reused one): that would store the record twice.
+TEST(NoRepeat, CreatingRequestIsSentOnceWhenTheConnectionDies)
+{
+    for (const bool stored : {true, false}) {
+        DevServerFixture server;
+        auto session = LoggedIn(server);
+        ASSERT_TRUE(session->Connected());
+        vmrdev::TFaultSettings faults;
+        faults.closeAtRequest = 2;
+        faults.storeBeforeClose = stored;
+        server.setFaults(faults);
+
+        EXPECT_FALSE(session->ExportAccount(DevServerFixture::kBoxId, TKeePass2VmrEntry("Once"), false));
+        EXPECT_EQ(session->ErrorCode(), 999);
+        EXPECT_FALSE(session->ErrorMsg().isEmpty());
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.records(DevServerFixture::kBoxId).size(), stored ? 1u : 0u);
+
+        // The session stays usable: the next request gets a new connection.
+        EXPECT_TRUE(session->ExportAccount(DevServerFixture::kBoxId, TKeePass2VmrEntry("Next"), false))
+            << session->ErrorMsg().toStdString();
+    }
+}
+
+TEST(Protocols, OnlyHttpAndHttps)
+{
+    TVmr session("file:///etc/http", QString(), "u", "p");
+    EXPECT_FALSE(session.Connect());
+    EXPECT_EQ(session.ErrorCode(), 999);
+    EXPECT_FALSE(session.ErrorMsg().isEmpty());
+}
+
+} // namespace
