@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                      500, "m:account.duplicate", "name"},
         TRefusalCase{"OtherSeverity", {500, {}, R"({"msg":[{"severity":"WARN","subject":"n","message":"m"}]})"}, 500,
                      "HTTP/1.1 500 Internal Server Error", ""},
-        TRefusalCase{"EmptyMsg", {422, {}, R"({"msg":[]})"}, 422, "HTTP/1.1 422 Unprocessable Content", ""},
+        TRefusalCase{"EmptyMsg", {422, {}, R"({"msg":[]})"}, 422, "HTTP/1.1 422 Unprocessable Entity", ""},
         TRefusalCase{"RedirectToLogin", {303, {{"Location", "/static/login.page"}}, ""}, 303, "HTTP/1.1 303 See Other",
                      ""},
         TRefusalCase{"NotFoundHtml", {404, {}, "<html/>"}, 404, "HTTP/1.1 404 Not Found", ""}),
