@@ -1,0 +1,306 @@
+#include "app/ImportRun.h"
+
+#include "model/Errors.h"
+#include "server/TlsSupport.h"
+#include "tests/app/ImportRunSupport.h"
+#include "tests/server/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::map<QString, int>;
+
+TImportResult RunImport(TFakeImportView& view, TAccountList& accounts)
+{
+    TImportRun run(view);
+    run.SetTransferOptions(TestTransferOptions());
+    return run.Run(view.safeboxName, accounts);
+}
+
+// What every run leaves behind, however it ended.
+void ExpectCleanedUp(const TFakeImportView& view)
+{
+    ASSERT_GE(view.events.size(), 4);
+    EXPECT_EQ(view.events.mid(view.events.size() - 4),
+              (QStringList{"progress '' 0 0", "progress hidden", "busy off", "repaint"}));
+    EXPECT_FALSE(view.Aborted());
+    EXPECT_FALSE(view.progressVisible);
+    EXPECT_FALSE(view.busy);
+}
+
+class ImportRunClean : public testing::TestWithParam<TTlsVariant>
+{
+};
+
+TEST_P(ImportRunClean, CreatesEveryTickedAccountOnceAndUnticksIt)
+{
+    DevServerFixture server(DevServerFixture::testVaultJson(), GetParam());
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("personal"));
+    auto accounts = MakeAccounts({"Mail", "Bank", "Forum"});
+    accounts[1]->SetSelected(false);
+
+    const auto result = RunImport(view, accounts);
+
+    EXPECT_EQ(result.Outcome, TImportOutcome::Finished);
+    EXPECT_EQ(result.Ok, 2);
+    EXPECT_EQ(result.Errors, 0);
+    EXPECT_EQ(StoredNames(server, DevServerFixture::kBoxId), (Names{{"Mail", 1}, {"Forum", 1}}));
+    EXPECT_TRUE(TickedTitles(accounts).isEmpty());
+    EXPECT_EQ(view.unticked, (std::vector<int>{0, 2}));
+    // One login to find the safebox, then one per account, ticked or not.
+    EXPECT_EQ(CountRequests(server, "POST", "/api/login"), 4);
+    // The question names the server's entry, the report the name as typed.
+    EXPECT_EQ(view.EventsStartingWith("confirm"), QStringList{"confirm: Import accounts to \"Personal\" safebox?"});
+    EXPECT_EQ(view.report.PlainText(), "Imported to personal\n\nOK:\t\t2\nErrors:\t0\n\nDetails:\n\n");
+    EXPECT_EQ(view.finishCalls, 1);
+    ExpectCleanedUp(view);
+    EXPECT_FALSE(view.Mentions(kSecrets));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ImportRunClean, testing::Values(TTlsVariant::None, TTlsVariant::Good),
+                         [](const auto& info) { return info.param == TTlsVariant::None ? "http" : "https"; });
+
+TEST(ImportRunTest, StepsReachTheWindowsInOrder)
+{
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    auto accounts = MakeAccounts({"Mail", "Bank"});
+    accounts[1]->SetSelected(false);
+
+    RunImport(view, accounts);
+
+    const QStringList expected = {
+        "busy on",
+        "busy off",
+        "confirm: Import accounts to \"Personal\" safebox?",
+        "progress shown",
+        "progress '' 0 0",
+        "progress 'Mail' 0 0",
+        "unticked 0",
+        "event",
+        "progress 'Mail' 1 0",
+        "event",
+        "progress hidden",
+        "busy off",
+        "report 1 0 0",
+        "progress '' 0 0",
+        "progress hidden",
+        "busy off",
+        "repaint",
+    };
+    EXPECT_EQ(view.events, expected);
+}
+
+TEST(ImportRunTest, AnsweringNoChangesNothing)
+{
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    view.confirmAnswer = false;
+    auto accounts = MakeAccounts({"Mail", "Bank"});
+
+    const auto result = RunImport(view, accounts);
+
+    EXPECT_EQ(result.Outcome, TImportOutcome::Declined);
+    EXPECT_TRUE(StoredNames(server, DevServerFixture::kBoxId).empty());
+    EXPECT_EQ(TickedTitles(accounts), (QStringList{"Mail", "Bank"}));
+    EXPECT_EQ(view.finishCalls, 0);
+    EXPECT_TRUE(view.EventsStartingWith("progress shown").isEmpty());
+    EXPECT_EQ(CountRequests(server, "POST", "/api/login"), 1);
+    ExpectCleanedUp(view);
+}
+
+TEST(ImportRunTest, WithNothingTickedTheReportCountsZero)
+{
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    auto accounts = MakeAccounts({"Mail", "Bank"});
+    for (auto& account : accounts)
+        account->SetSelected(false);
+
+    const auto result = RunImport(view, accounts);
+
+    EXPECT_EQ(result.Outcome, TImportOutcome::Finished);
+    EXPECT_TRUE(StoredNames(server, DevServerFixture::kBoxId).empty());
+    EXPECT_EQ(view.report.PlainText(), "Imported to Personal\n\nOK:\t\t0\nErrors:\t0\n\nDetails:\n\n");
+    EXPECT_EQ(CountRequests(server, "POST", "/api/login"), 3);
+}
+
+struct TNoStartCase
+{
+    const char* label;
+    std::function<void(TFakeImportView&)> setUp;
+    TImportOutcome outcome;
+    QString shown;
+};
+
+class ImportRunCannotStart : public testing::TestWithParam<TNoStartCase>
+{
+};
+
+TEST_P(ImportRunCannotStart, ShowsWhyAndSendsNoRecord)
+{
+    const auto& c = GetParam();
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    c.setUp(view);
+    auto accounts = MakeAccounts({"Mail"});
+
+    const auto result = RunImport(view, accounts);
+    OverrideTlsAvailability({});
+
+    EXPECT_EQ(result.Outcome, c.outcome);
+    EXPECT_TRUE(view.events.contains(c.shown)) << view.events.join(" | ").toStdString();
+    EXPECT_TRUE(view.EventsStartingWith("confirm").isEmpty());
+    EXPECT_EQ(view.finishCalls, 0);
+    EXPECT_TRUE(StoredNames(server, DevServerFixture::kBoxId).empty());
+    EXPECT_EQ(TickedTitles(accounts), QStringList{"Mail"});
+    ExpectCleanedUp(view);
+    EXPECT_FALSE(view.Mentions(kSecrets));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ImportRunCannotStart,
+    testing::Values(
+        TNoStartCase{"wrong_password", [](auto& view) { view.login.Password = QStringLiteral("wrong"); },
+                     TImportOutcome::LoginFailed, "error: Connection error: Cannot authenticate username or password"},
+        TNoStartCase{"tls_unavailable",
+                     [](auto&) { OverrideTlsAvailability([] { return false; }); }, TImportOutcome::LoginFailed,
+                     "tls notice"},
+        TNoStartCase{"unknown_safebox", [](auto& view) { view.safeboxName = QStringLiteral("Archive"); },
+                     TImportOutcome::NotFound, "error: Cannot find \"Archive\" safebox?"},
+        TNoStartCase{"empty_safebox_name", [](auto& view) { view.safeboxName.clear(); }, TImportOutcome::NotFound,
+                     "error: Cannot find \"\" safebox?"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct TAbortCase
+{
+    const char* label;
+    std::set<QString> abortDuring;
+    std::vector<bool> answers;
+    QStringList stillTicked;
+    bool broken;
+};
+
+class ImportRunAbort : public testing::TestWithParam<TAbortCase>
+{
+};
+
+TEST_P(ImportRunAbort, EndsAfterTheCurrentAccountOnlyOnYes)
+{
+    const auto& c = GetParam();
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    view.abortDuring = c.abortDuring;
+    view.abortAnswers = c.answers;
+    auto accounts = MakeAccounts({"A", "B", "C", "D"});
+
+    const auto result = RunImport(view, accounts);
+
+    const int created = 4 - int(c.stillTicked.size());
+    EXPECT_EQ(result.Outcome, c.broken ? TImportOutcome::AbortedByUser : TImportOutcome::Finished);
+    EXPECT_EQ(TickedTitles(accounts), c.stillTicked);
+    EXPECT_EQ(int(StoredNames(server, DevServerFixture::kBoxId).size()), created);
+    EXPECT_EQ(view.EventsStartingWith("abort?"),
+              QStringList(qsizetype(c.answers.size()), "abort? Dow you want to abort the import?"));
+    QString expected = QStringLiteral("Imported to Personal\n\nOK:\t\t%1\nErrors:\t0\n\nDetails:\n\n").arg(created);
+    if (c.broken)
+        expected += QStringLiteral("\n**** Broken by user ****\n");
+    EXPECT_EQ(view.report.PlainText(), expected);
+    ExpectCleanedUp(view);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ImportRunAbort,
+    testing::Values(TAbortCase{"yes_during_the_second", {"B"}, {true}, {"C", "D"}, true},
+                    TAbortCase{"no_goes_on", {"B"}, {false}, {}, false},
+                    TAbortCase{"no_then_a_later_yes", {"A", "C"}, {false, true}, {"D"}, true},
+                    TAbortCase{"yes_during_the_last", {"D"}, {true}, {}, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ImportRunTest, AnAccountWhoseLoginFailsIsReportedAndTheRunGoesOn)
+{
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    std::string note = "hello";
+    TPwEntry file{"note.txt", reinterpret_cast<const std::uint8_t*>(note.data()), std::uint32_t(note.size())};
+    auto accounts = MakeAccounts({"A", "B", "C", "D"});
+    accounts[1]->AddDataFile(&file);
+    accounts[3]->SetSelected(false);
+    // Login calls: 0 finds the safebox, 1 + i is account i's.
+    auto wrong = view.login;
+    wrong.Password = QStringLiteral("wrong");
+    view.loginByCall = {{2, wrong}, {4, wrong}};
+
+    const auto result = RunImport(view, accounts);
+
+    EXPECT_EQ(result.Outcome, TImportOutcome::Finished);
+    EXPECT_EQ(result.Ok, 2);
+    EXPECT_EQ(result.Errors, 2);
+    EXPECT_EQ(TickedTitles(accounts), QStringList{"B"});
+    EXPECT_EQ(StoredNames(server, DevServerFixture::kBoxId), (Names{{"A", 1}, {"C", 1}}));
+    // Nothing was sent on the session that did not log in.
+    EXPECT_EQ(CountRequests(server, "POST", "/safe/boxes/1/records/account"), 2);
+    EXPECT_EQ(CountRequests(server, "POST", "/safe/boxes/1/records/file"), 0);
+    EXPECT_EQ(view.report.PlainText(), "Imported to Personal\n\nOK:\t\t2\nErrors:\t2\n\nDetails:\n\n"
+                                       "B:\t\t\tError: Cannot authenticate username or password\n"
+                                       "note.txt:\t\tError: Cannot authenticate username or password\n");
+}
+
+TEST(ImportRunTest, AttachedFilesFollowTheirAccount)
+{
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    std::string small = "key material";
+    std::string big(std::size_t(TVmr::kMaxFileSize) + 1, 'x');
+    TPwEntry smallFile{"C:\\keys\\small.txt", reinterpret_cast<const std::uint8_t*>(small.data()),
+                       std::uint32_t(small.size())};
+    TPwEntry bigFile{"big.bin", reinterpret_cast<const std::uint8_t*>(big.data()), std::uint32_t(big.size())};
+    auto accounts = MakeAccounts({"Keys"});
+    accounts[0]->AddDataFile(&smallFile);
+    accounts[0]->AddDataFile(&bigFile);
+
+    const auto result = RunImport(view, accounts);
+
+    EXPECT_EQ(result.Ok, 1);
+    EXPECT_EQ(result.Errors, 1);
+    EXPECT_TRUE(TickedTitles(accounts).isEmpty());
+    const auto stored = server.records(DevServerFixture::kBoxId);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].kind, "file");
+    EXPECT_EQ(stored[1].uploadBytes, small);
+    EXPECT_TRUE(view.events.contains("progress 'File: C:\\keys\\small.txt' 1 0"));
+    EXPECT_TRUE(view.events.contains("progress 'File: big.bin' 1 0"));
+    EXPECT_TRUE(view.report.PlainText().endsWith("Details:\n\nbig.bin:\t\tError: File size exceeded limit (15000000)\n"));
+}
+
+TEST(ImportRunTest, AnExceptionStillCleansUpAndTravelsOn)
+{
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    view.onEvent = [] { throw EListError(QStringLiteral("boom")); };
+    auto accounts = MakeAccounts({"Mail", "Bank"});
+
+    TImportRun run(view);
+    run.SetTransferOptions(TestTransferOptions());
+    EXPECT_THROW(run.Run(view.safeboxName, accounts), EListError);
+
+    EXPECT_EQ(view.finishCalls, 0);
+    EXPECT_EQ(TickedTitles(accounts), QStringList{"Bank"});
+    ExpectCleanedUp(view);
+}
+
+} // namespace
