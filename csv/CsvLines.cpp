@@ -8,9 +8,11 @@
 
 namespace {
 
-// Short lines share blocks of this many characters; a longer line gets a block of its own.
+// Short lines share blocks of up to this many characters; a longer line gets a block of its own.
 constexpr std::size_t kBlockChars = std::size_t(1) << 18;
 constexpr std::size_t kOwnBlockFrom = kBlockChars / 4;
+// Shared blocks start small and double, so that a file of a few lines costs little.
+constexpr std::size_t kFirstBlockChars = std::size_t(1) << 12;
 
 } // namespace
 
@@ -78,8 +80,10 @@ TCsvLines::TRef TCsvLines::Store(QStringView line)
     if (length >= kOwnBlockFrom) {
         block = newBlock(length);
     } else {
-        if (FBlocks.empty() || FBlocks[FCurrentBlock].Capacity - FBlocks[FCurrentBlock].Used < length)
-            FCurrentBlock = newBlock(kBlockChars);
+        if (FBlocks.empty() || FBlocks[FCurrentBlock].Capacity - FBlocks[FCurrentBlock].Used < length) {
+            const std::size_t grown = FBlocks.empty() ? kFirstBlockChars : FBlocks[FCurrentBlock].Capacity * 2;
+            FCurrentBlock = newBlock(std::clamp(grown, length, kBlockChars));
+        }
         block = FCurrentBlock;
     }
     TBlock& target = FBlocks[block];
