@@ -58,6 +58,8 @@ public:
 
     void sbtnCsvFileClick();
     void btnLoadClick();
+    // The field-map dialog; its settings come back into the controls on OK (Main4CsvFieldMap.cpp).
+    void btnFieldMapClick();
     void btnCloseClick();
     // row 0 is the header, row r >= 1 shows account r - 1.
     void gridAccountsFixedCellClick(int column, int row);

@@ -307,6 +307,7 @@ void TMainWin4Csv::ConnectEvents()
 
     connect(sbtnCsvFile, &QToolButton::clicked, this, Guarded(this, &TMainWin4Csv::sbtnCsvFileClick));
     connect(btnLoad, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnLoadClick));
+    connect(btnFieldMap, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnFieldMapClick));
     connect(btnClose, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
