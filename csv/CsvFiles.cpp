@@ -2,7 +2,6 @@
 
 #include "csv/CsvValues.h"
 
-#include <limits>
 
 QChar SeparatorFromName(const QString& name, int* index)
 {
@@ -100,10 +99,14 @@ TCsvParamRec CsvParamsFromChoices(const TCsvChoices& choices)
     TCsvParamRec params;
     params.Separator = SeparatorFromName(choices.SeparatorText);
     params.CodePage = TCodePage(std::uint8_t(choices.CodePageIndex));
-    if (!TryTextToInt32(choices.FirstRowText, params.FirstRow))
-        params.FirstRow = 0;
-    if (!TryTextToInt32(choices.LastRowText, params.LastRow))
-        params.LastRow = TCsvParamRec::kLastRowEnd;
+    // As a row edit is read: decimal digits with an optional sign and surrounding white space.
+    const auto rowNumber = [](const QString& text, std::int32_t fallback) {
+        bool ok = false;
+        const int value = text.toInt(&ok, 10);
+        return ok ? std::int32_t(value) : fallback;
+    };
+    params.FirstRow = rowNumber(choices.FirstRowText, 0);
+    params.LastRow = rowNumber(choices.LastRowText, TCsvParamRec::kLastRowEnd);
     const auto letter = [&choices](size_t field) {
         const QString& text = choices.ColumnTexts[field];
         return text.isEmpty() ? QChar(u'\0') : text[0];

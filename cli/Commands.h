@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cli/LoadCommand.h"
+
+#include <QStringList>
+
+#include <array>
+
+// One command of csvtovmr-cli: its name, a line for the overview and the
+// function that runs it with the arguments after its name.
+struct TCliCommand
+{
+    const char* Name;
+    const char* Summary;
+    int (*Run)(const QStringList& args);
+};
+
+inline constexpr std::array kCliCommands{
+    TCliCommand{"load", "read a CSV file into accounts and print them as JSON lines", RunLoadCommand},
+};

@@ -1,0 +1,80 @@
+#include "cli/LoadCommand.h"
+
+#include "app/ErrorText.h"
+#include "cli/AccountJson.h"
+#include "cli/CliOutput.h"
+#include "cli/LoadOptions.h"
+#include "model/Errors.h"
+
+#include <new>
+
+namespace {
+
+QString Usage()
+{
+    return QStringLiteral("Usage: csvtovmr-cli load FILE [options]\n"
+                          "\n"
+                          "Loads FILE into accounts and prints each account as one JSON object on a line\n"
+                          "(UTF-8), in file order, with the keys \"title\", \"description\", \"notes\",\n"
+                          "\"tags\", \"url\", \"username\", \"password\" and \"selected\".\n"
+                          "\n") +
+           LoadOptionsHelp() +
+           QStringLiteral("\n"
+                          "  --show-passwords    print each password; without it \"password\" is true or\n"
+                          "                      false, telling whether the account has one\n"
+                          "  --help              show this help\n"
+                          "Options may also be written as --option=value.\n"
+                          "\n"
+                          "Exit status: 0 when the file was loaded; 1 when it could not be, with the\n"
+                          "message on standard error and no accounts printed; 2 for a wrong command line.");
+}
+
+} // namespace
+
+int RunLoadCommand(const QStringList& args)
+{
+    TLoadOptionParser parser;
+    try {
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args[i] == QStringLiteral("--help") || args[i] == QStringLiteral("-h")) {
+                PrintLine(stdout, Usage());
+                return kExitOk;
+            }
+            if (parser.Take(args, i))
+                continue;
+            if (args[i].startsWith(u'-') && args[i] != QStringLiteral("-"))
+                throw TUsageError{QStringLiteral("unknown option %1").arg(args[i])};
+            if (!parser.TakeFile(args[i]))
+                throw TUsageError{QStringLiteral("only one FILE may be given")};
+        }
+        if (parser.Options().FileName.isEmpty())
+            throw TUsageError{QStringLiteral("FILE is missing")};
+    } catch (const TUsageError& error) {
+        return ReportUsageError(QStringLiteral("load"), error, Usage());
+    }
+
+    const TLoadOptions& options = parser.Options();
+    TCsvParamRec params = options.Params();
+    TAccountList accounts;
+    try {
+        LoadCsvAccounts(options.FileName, params, accounts);
+    } catch (const Exception& error) {
+        PrintLine(stderr, ErrorBoxText(error.Message()));
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        PrintLine(stderr, ErrorBoxText(QStringLiteral("Out of memory")));
+        return kExitFailure;
+    }
+
+    TOutputBuffer output(stdout);
+    for (const auto& account : accounts) {
+        AppendAccountJson(output.Text(), *account, options.ShowPasswords);
+        if (!output.Spill())
+            break;
+    }
+    if (!output.Flush()) {
+        PrintLine(stderr, ErrorBoxText(QStringLiteral("Cannot write the accounts")));
+        return kExitFailure;
+    }
+    return kExitOk;
+}

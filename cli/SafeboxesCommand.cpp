@@ -1,0 +1,118 @@
+#include "cli/SafeboxesCommand.h"
+
+#include "cli/CliOutput.h"
+#include "cli/PasswordPrompt.h"
+#include "server/TransferOptions.h"
+#include "server/Vaultmere.h"
+
+namespace {
+
+QString Usage()
+{
+    return QStringLiteral(
+        "Usage: csvtovmr-cli safeboxes --url URL [--domain DOMAIN] --user USER [--cacert FILE]\n"
+        "\n"
+        "Logs in to the Vaultmere server at URL and prints every safebox the user can\n"
+        "reach, one a line: the safebox id, a tab and its label, in the server's order\n"
+        "with containers expanded in place.\n"
+        "\n"
+        "The password is taken from the environment variable VMR_PASSWORD, or asked for\n"
+        "on the terminal without echo; it is never given on the command line.\n"
+        "\n"
+        "  --url URL        the server's login URL (\"http://\" is added when the URL\n"
+        "                   names no scheme)\n"
+        "  --domain DOMAIN  the login domain, if the server uses one\n"
+        "  --user USER      the user name\n"
+        "  --cacert FILE    trust the CA certificates in FILE instead of the system's\n"
+        "  --help           show this help\n"
+        "\n"
+        "Exit status: 0 when the login succeeded (a listing that failed part way prints\n"
+        "what it found and the reason on standard error); 1 when the login failed, with\n"
+        "\"Connection error: ...\" on standard error; 2 for a wrong command line.");
+}
+
+struct TSafeboxesOptions
+{
+    QString Url;
+    QString Domain;
+    QString User;
+    QString CaFile;
+};
+
+TSafeboxesOptions ParseOptions(const QStringList& args)
+{
+    TSafeboxesOptions options;
+    bool haveUrl = false;
+    bool haveUser = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        QString* target = nullptr;
+        if (arg == QStringLiteral("--url")) {
+            target = &options.Url;
+            haveUrl = true;
+        } else if (arg == QStringLiteral("--domain")) {
+            target = &options.Domain;
+        } else if (arg == QStringLiteral("--user")) {
+            target = &options.User;
+            haveUser = true;
+        } else if (arg == QStringLiteral("--cacert")) {
+            target = &options.CaFile;
+        } else if (arg == QStringLiteral("--password")) {
+            throw TUsageError{QStringLiteral("the password is never given on the command line; set VMR_PASSWORD "
+                                             "or answer the prompt")};
+        } else {
+            throw TUsageError{QStringLiteral("unknown argument %1").arg(arg)};
+        }
+        if (i + 1 >= args.size())
+            throw TUsageError{QStringLiteral("%1 needs a value").arg(arg)};
+        *target = args[++i];
+    }
+    if (!haveUrl || options.Url.isEmpty())
+        throw TUsageError{QStringLiteral("--url is missing")};
+    if (!haveUser)
+        throw TUsageError{QStringLiteral("--user is missing")};
+    return options;
+}
+
+} // namespace
+
+int RunSafeboxesCommand(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        PrintLine(stdout, Usage());
+        return kExitOk;
+    }
+    TSafeboxesOptions options;
+    try {
+        options = ParseOptions(args);
+    } catch (const TUsageError& error) {
+        return ReportUsageError(QStringLiteral("safeboxes"), error, Usage());
+    }
+
+    const std::optional<QString> password = ReadPassword(QStringLiteral("Password for %1: ").arg(options.User));
+    if (!password) {
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli safeboxes: no password: set VMR_PASSWORD or run it on a "
+                                         "terminal"));
+        return kExitFailure;
+    }
+    if (!options.CaFile.isEmpty())
+        DefaultTransferOptions().CaFile = options.CaFile;
+
+    // As the safebox button does: no access key is given to this session.
+    TVmr session(options.Url, options.Domain, options.User, *password);
+    if (!session.Connect()) {
+        const QString reason = session.ErrorCode() == -999 ? QStringLiteral("TLS is not available")
+                                                           : session.ErrorMsg();
+        PrintLine(stderr, QStringLiteral("Connection error: %1").arg(reason));
+        return kExitFailure;
+    }
+    TSafeboxList list;
+    session.GetSafeboxList(list);
+    for (const TSafeboxEntry& entry : list)
+        PrintLine(stdout, QString::number(entry.Id) + u'\t' + entry.Text);
+    if (session.ErrorCode() != 0)
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli safeboxes: the listing is incomplete: %1 (%2)")
+                              .arg(session.ErrorMsg())
+                              .arg(session.ErrorCode()));
+    return kExitOk;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/ImportRun.h"
+#include "app/ReportText.h"
+
+#include <QString>
+
+// The import run's windows played on a terminal: messages on standard error,
+// questions answered by a line of standard input (or by --yes), the report's
+// text on standard output. Ctrl+C stands for the Abort button: the run asks
+// after the current account whether to stop.
+class TTerminalImportView : public IImportView
+{
+public:
+    TTerminalImportView(const TImportLogin& login, const QString& safeboxName, bool assumeYes);
+    ~TTerminalImportView() override;
+
+    TTerminalImportView(const TTerminalImportView&) = delete;
+    TTerminalImportView& operator=(const TTerminalImportView&) = delete;
+
+    TImportLogin Login() const override { return FLogin; }
+    void SetBusy(bool) override {}
+    void ShowError(const QString& message) override;
+    void ShowSslLibraryNotice() override;
+    bool ConfirmImport(const QString& question) override;
+    void ShowProgress(bool visible) override;
+    void UpdateProgress(const QString& accountLine, int ok, int errors) override;
+    bool Aborted() const override;
+    void SetAborted(bool aborted) override;
+    bool ConfirmAbort(const QString& question) override;
+    void AccountUnticked(int) override {}
+    void ProcessOneEvent() override {}
+    void ReportError(const QString& name, const QString& text) override { FReport.ReportError(name, text); }
+    void FinishReport(int ok, int errors, bool aborted) override;
+    void Repaint() override {}
+
+private:
+    bool Ask(const QString& question);
+
+    TImportLogin FLogin;
+    QString FSafeboxName;
+    bool FAssumeYes;
+    bool FShowProgress;
+    TReportText FReport;
+};

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TRun
+{
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+TRun RunCli(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8")); // ANSI means windows-1252
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CSVTOVMR_CLI), args);
+    process.waitForFinished(60000);
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+const QString kFixture = QStringLiteral(CSVTOVMR_TEST_DATA "/cli/accounts.csv");
+
+const QStringList kAllColumns{"--name",    "A", "--description", "B", "--note",     "C", "--tags", "D",
+                              "--address", "E", "--login",       "F", "--password", "G"};
+
+TEST(CliLoad, PrintsOneJsonLinePerAccountInOrder)
+{
+    const TRun run = RunCli(QStringList{"load", kFixture, "--separator", "semicolon", "--encoding", "utf-8",
+                                        "--first-row", "2", "--show-passwords"} +
+                            kAllColumns);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err, QByteArray());
+    EXPECT_EQ(run.Out.toStdString(),
+              "{\"title\":\"Bank\",\"description\":\"Main; account\",\"notes\":\"say \\\"hi\\\"\",\"tags\":\"money\","
+              "\"url\":\"https://bank.example\",\"username\":\"jan\",\"password\":\"s3cr\xc3\xa9t\",\"selected\":true}\n"
+              "{\"title\":\"accounts - Line 3\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\","
+              "\"username\":\"anon\",\"password\":\"\",\"selected\":true}\n"
+              "{\"title\":\"bank(2)\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\","
+              "\"username\":\"\",\"password\":\"\",\"selected\":true}\n"
+              "{\"title\":\"Mail \xf0\x9f\x93\xa7\",\"description\":\"\",\"notes\":\"line\\\\\\\\one\",\"tags\":\"\","
+              "\"url\":\"\",\"username\":\"mail@example.com\",\"password\":\"pw\",\"selected\":true}\n");
+}
+
+TEST(CliLoad, HidesPasswordsUnlessAsked)
+{
+    const TRun run = RunCli({"load", kFixture, "--separator=auto", "--encoding=utf-8", "--last-row", "3", "--name",
+                             "a", "--password", "g"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.toStdString(),
+              "{\"title\":\"Name\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\",\"username\":\"\","
+              "\"password\":true,\"selected\":true}\n"
+              "{\"title\":\"Bank\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\",\"username\":\"\","
+              "\"password\":true,\"selected\":true}\n");
+}
+
+struct OptionCase
+{
+    const char* name;
+    QStringList options;
+    QStringList titles;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class CliLoadOptions : public ::testing::TestWithParam<OptionCase>
+{
+};
+
+// Titles of the printed accounts, read back from the JSON lines.
+QStringList Titles(const QByteArray& out)
+{
+    QStringList titles;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype start = line.indexOf("{\"title\":\"") + 10;
+        titles.append(QString::fromUtf8(line.mid(start, line.indexOf("\",\"description\"") - start)));
+    }
+    return titles;
+}
+
+TEST_P(CliLoadOptions, BuildTheParametersAsTheMainWindowDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("h1;x\nr2;x\nr3,x\n\xe9;x\n");
+    file.close();
+    const TRun run = RunCli(QStringList{"load", path, "--name", "A"} + GetParam().options);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(Titles(run.Out), GetParam().titles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, CliLoadOptions,
+    ::testing::Values(OptionCase{"comma by default", {}, {"h1;x", "r2;x", "r3", QString::fromUtf8("é;x")}},
+                      OptionCase{"auto detects semicolon", {"--separator", "auto"}, {"h1", "r2", "r3,x", "é"}},
+                      OptionCase{"row range", {"--separator", "semicolon", "--first-row", "2", "--last-row", "3"},
+                                 {"r2", "r3,x"}},
+                      OptionCase{"row text that is no number counts as empty",
+                                 {"--separator", "tab", "--first-row", "two", "--last-row", "3x"},
+                                 {"h1;x", "r2;x", "r3,x", "é;x"}},
+                      OptionCase{"row number beyond 32 bits counts as empty",
+                                 {"--separator", "semicolon", "--first-row", "4294967298"},
+                                 {"h1", "r2", "r3,x", "é"}},
+                      OptionCase{"last row 0 gives nothing", {"--last-row", "0"}, {}}));
+
+TEST(CliLoad, Utf16FileAndAnsiDefault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xFF\xFE" "a\0,\0b\0", 8));
+    file.close();
+    TRun run = RunCli({"load", path, "--encoding", "utf-16le", "--name", "B"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(Titles(run.Out), QStringList{"b"});
+    // Read as ANSI the mark becomes two letters; the zero byte before the
+    // separator is trimmed like a blank, the one after it ends up in column B.
+    run = RunCli({"load", path, "--name", "A", "--login", "B"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(Titles(run.Out), QStringList{QString::fromUtf8("ÿþa")});
+    EXPECT_TRUE(run.Out.contains("\"username\":\"\\u0000b\\u0000\"")) << run.Out.toStdString();
+}
+
+struct FailureCase
+{
+    const char* name;
+    QByteArray bytes;
+    QStringList options;
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CliLoadFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(CliLoadFailure, PrintsTheMessageAndNoAccounts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().bytes);
+    file.close();
+    const TRun run = RunCli(QStringList{"load", path, "--name", "A"} + GetParam().options);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, QByteArray());
+    EXPECT_EQ(run.Err.toStdString(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliLoadFailure,
+    ::testing::Values(
+        FailureCase{"malformed line after good ones", "ok1\nok2\n\"broken\n", {},
+                    "Soubor se nepoda\xc5\x99ilo p\xc5\x99" "e\xc4\x8d\xc3\xadst. Zkontrolujte nastaven\xc3\xad "
+                    "odd\xc4\x9blova\xc4\x8d" "e pol\xc3\xad.\n"},
+        FailureCase{"invalid UTF-8", "ok\n\xC3\x28\n", {"--encoding", "utf-8"},
+                    "Invalid UTF-8 byte sequence in line 2.\r\nTry to change Code page.\n"}));
+
+TEST(CliLoad, MissingFileIsALoadError)
+{
+    QTemporaryDir dir;
+    const TRun run = RunCli({"load", dir.filePath(QStringLiteral("none.csv")), "--name", "A"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, QByteArray());
+    EXPECT_TRUE(run.Err.startsWith("Cannot open file \"")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.endsWith(".\n")) << run.Err.toStdString();
+}
+
+class CliUsage : public ::testing::TestWithParam<QStringList>
+{
+};
+
+TEST_P(CliUsage, BadCommandLinesPrintTheUsage)
+{
+    const TRun run = RunCli(GetParam());
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, QByteArray());
+    EXPECT_TRUE(run.Err.contains("Usage: csvtovmr-cli")) << run.Err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, CliUsage,
+    ::testing::Values(QStringList{}, QStringList{"unload"}, QStringList{"load"}, QStringList{"load", "--name", "A"},
+                      QStringList{"load", kFixture, "--name"}, QStringList{"load", kFixture, "--name", "AB"},
+                      QStringList{"load", kFixture, "--login", "1"}, QStringList{"load", kFixture, "--name", "\xc3\xa9"},
+                      QStringList{"load", kFixture, "--separator", "pipe"},
+                      QStringList{"load", kFixture, "--encoding", "latin1"},
+                      QStringList{"load", kFixture, "--verbose"}, QStringList{"load", kFixture, kFixture}));
+
+TEST(CliLoad, HelpExplainsEveryOption)
+{
+    const TRun overview = RunCli({"--help"});
+    EXPECT_EQ(overview.ExitCode, 0);
+    EXPECT_TRUE(overview.Out.contains("load"));
+
+    const TRun run = RunCli({"load", "--help"});
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const char* option : {"--separator", "--encoding", "--first-row", "--last-row", "--name", "--description",
+                               "--note", "--tags", "--address", "--login", "--password", "--show-passwords"})
+        EXPECT_TRUE(run.Out.contains(option)) << option;
+}
+
+} // namespace
