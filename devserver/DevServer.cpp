@@ -182,6 +182,8 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
     TRecordedRequest recorded;
     recorded.rawHead = stream.captured();
     recorded.tls = stream.isTls();
+    std::string remoteIp;
+    stream.get_remote_ip_and_port(remoteIp, recorded.remotePort);
     parseRequestHead(recorded);
     const bool bodyRead = readBody(stream, req, recorded.body);
     if (auto type = recorded.header("Content-Type"); type && containsNoCase(*type, "multipart/form-data")) {

@@ -32,6 +32,7 @@ struct TRecordedRequest
 {
     int index = 0; // arrival number, counted from 1 over the server's life
     bool tls = false;
+    int remotePort = 0; // the client's port: equal for requests on one connection
     std::string method;
     std::string target; // as on the request line: path and query
     std::string path;

@@ -1,0 +1,53 @@
+#include "devserver/Vault.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(VaultTest, SavedStateReloadsWithRecordsUploadsAndTheNextId)
+{
+    auto vault = vmrdev::TVault::fromJson(R"({"safeboxes":[{"id":"a","boxes":[{"id":3,"type":"SAFEBOX"}]}]})");
+    const auto id = vault.addRecord("3", "file", {{"name", "F"}, {"file", "x.bin"}});
+    ASSERT_EQ(id, 1);
+    ASSERT_TRUE(vault.attachUpload(1, "x.bin", std::string("\0\xFF\r\n", 4)));
+
+    auto reloaded = vmrdev::TVault::fromJson(vault.toJson());
+    const auto records = reloaded.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].boxId, "3");
+    EXPECT_EQ(records[0].kind, "file");
+    EXPECT_EQ(records[0].fields, (std::vector<std::pair<std::string, std::string>>{{"name", "F"}, {"file", "x.bin"}}));
+    EXPECT_EQ(records[0].uploadName, "x.bin");
+    EXPECT_EQ(records[0].uploadBytes, std::string("\0\xFF\r\n", 4));
+    EXPECT_EQ(reloaded.addRecord("3", "account", {{"name", "A"}}), 2);
+    EXPECT_FALSE(reloaded.addRecord("4", "account", {{"name", "A"}}).has_value());
+}
+
+TEST(VaultTest, RefusesTextThatIsNotAVault)
+{
+    for (const char* text : {"", "[1]", R"({"users":{}})", R"({"users":[{"domain":"x"}]})", R"({"safeboxes":3})"}) {
+        EXPECT_THROW(vmrdev::TVault::fromJson(text), std::runtime_error) << text;
+    }
+}
+
+TEST(VaultTest, WalksAVeryDeepTreeWithoutRecursion)
+{
+    // Deep enough to overflow the stack of a recursive walk.
+    std::string json = R"({"safeboxes":[)";
+    const int depth = 100000;
+    for (int i = 1; i <= depth; ++i) {
+        json += R"({"id":)" + std::to_string(i) + R"(,"type":"FOLDER","boxes":[)";
+    }
+    for (int i = 0; i < depth; ++i) {
+        json += "]}";
+    }
+    json += "]}";
+    auto vault = vmrdev::TVault::fromJson(json);
+    EXPECT_EQ(vault.listingJson(std::to_string(depth)), R"({"safeboxes":[]})");
+    EXPECT_EQ(vault.listingJson(std::to_string(depth - 1)),
+              R"({"safeboxes":[{"id":)" + std::to_string(depth) + R"(,"type":"FOLDER"}]})");
+}
+
+} // namespace
