@@ -92,8 +92,11 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.CaFile.isEmpty())
+    if (!options.CaFile.isEmpty()) {
+        // Only the given CAs: the system's folder of certificates is not consulted.
         curl_easy_setopt(easy, CURLOPT_CAINFO, options.CaFile.toLocal8Bit().constData());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options.LowSpeedBytes);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.LowSpeedSeconds);

@@ -89,7 +89,12 @@ TEST(ExportFile, NonAsciiFileNameGoesAsEncodedWords)
 TEST(ExportFile, SizeLimitIsCheckedBeforeAnythingIsSent)
 {
     DevServerFixture server;
-    auto session = LoggedIn(server);
+    auto session = MakeSession(server.baseUrl());
+    TTransferOptions options = TestTransferOptions();
+    options.TotalTimeoutMs = 120000; // 15 MB through a debug build of the server
+    session->SetTransferOptions(options);
+    ASSERT_TRUE(session->Connect());
+    session->SetAccessKey(DevServerFixture::kAccessKey);
     TAttached over(std::string(size_t(TVmr::kMaxFileSize) + 1, 'x'));
     EXPECT_FALSE(session->ExportFile(DevServerFixture::kBoxId, over.Account, 0));
     EXPECT_EQ(session->ErrorCode(), 999);

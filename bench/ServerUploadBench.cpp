@@ -1,0 +1,176 @@
+// Accounts per second uploaded to a Vaultmere server, the way the import run
+// does it: one fresh session with its own login per account. Beside it, a
+// minimal libcurl loop that makes the same two requests under the same
+// connection rules, and the same loop with a fresh connection for the creating
+// request (the other way to keep libcurl from repeating it), for comparison.
+//
+//   bench_server_upload URL CAFILE USER ACCESSKEY BOXID COUNT   (password in VMR_PASSWORD)
+
+#include "model/KeeTypes.h"
+#include "server/FormEncoding.h"
+#include "server/Vaultmere.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct TSetup
+{
+    QString Url;
+    QString CaFile;
+    QString User;
+    QString Password;
+    QString AccessKey;
+    int BoxId = 0;
+    int Count = 0;
+};
+
+std::unique_ptr<TKeePass2VmrEntry> Account(const char* run, int i)
+{
+    auto account = std::make_unique<TKeePass2VmrEntry>(QStringLiteral("%1 account %2").arg(QLatin1String(run)).arg(i));
+    account->SetURL(QStringLiteral("https://site%1.example/login").arg(i));
+    account->SetUserName(QStringLiteral("user%1").arg(i));
+    account->SetPassword(QStringLiteral("pass-%1").arg(i));
+    account->SetNotes(QStringLiteral("note"));
+    return account;
+}
+
+int RunSessions(const TSetup& setup, const char* run)
+{
+    int ok = 0;
+    for (int i = 0; i < setup.Count; ++i) {
+        TVmr session(setup.Url, QString(), setup.User, setup.Password);
+        if (!session.Connect())
+            continue;
+        session.SetAccessKey(setup.AccessKey);
+        ok += session.ExportAccount(setup.BoxId, *Account(run, i), false) ? 1 : 0;
+    }
+    return ok;
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct TBody
+{
+    const QByteArray* Bytes;
+    qsizetype Pos;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* body = static_cast<TBody*>(user);
+    const qsizetype chunk = qMin(body->Bytes->size() - body->Pos, qsizetype(size * count));
+    std::memcpy(buffer, body->Bytes->constData() + body->Pos, size_t(chunk));
+    body->Pos += chunk;
+    return size_t(chunk);
+}
+
+long Post(CURL* easy, const std::string& url, curl_slist* headers, const QByteArray& payload, bool fresh)
+{
+    TBody body{&payload, 0};
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadBody);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, fresh ? 1L : 0L);
+    if (curl_easy_perform(easy) != CURLE_OK)
+        return 0;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+// The same requests as a session makes, with nothing around them.
+int RunRaw(const TSetup& setup, const char* run, bool freshForCreate)
+{
+    const std::string base = TVmr::NormalizeURL(setup.Url, true).toStdString();
+    const std::string ca = setup.CaFile.toStdString();
+    const QByteArray login = FormBody({{"login", setup.User}, {"password", setup.Password}});
+    const std::string code = "VMR-Access-Code: " + setup.AccessKey.toStdString();
+    curl_slist* loginHeaders = nullptr;
+    for (const char* h : {"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Expect:"})
+        loginHeaders = curl_slist_append(loginHeaders, h);
+    curl_slist* apiHeaders = nullptr;
+    for (const char* h : {"Accept: */*", code.c_str(), "Expect:", "Content-Type:"})
+        apiHeaders = curl_slist_append(apiHeaders, h);
+
+    int ok = 0;
+    for (int i = 0; i < setup.Count; ++i) {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        if (!ca.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        }
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+        const long loginStatus = Post(easy, base + "api/login", loginHeaders, login, false);
+        if (loginStatus == 303 || loginStatus == 200) {
+            const long status = Post(easy, base + "safe/boxes/" + std::to_string(setup.BoxId) + "/records/account",
+                                     apiHeaders, TVmr::AccountToJSON(*Account(run, i)), freshForCreate);
+            ok += status >= 200 && status <= 299 ? 1 : 0;
+        }
+        curl_easy_cleanup(easy);
+    }
+    curl_slist_free_all(loginHeaders);
+    curl_slist_free_all(apiHeaders);
+    return ok;
+}
+
+template <typename F> double PerSecond(const char* name, int count, F&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int ok = run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double rate = ok / seconds;
+    std::printf("%-44s %6d of %6d accounts in %7.3f s: %8.1f accounts/s\n", name, ok, count, seconds, rate);
+    if (ok != count)
+        std::printf("  (%d failed)\n", count - ok);
+    return rate;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* password = std::getenv("VMR_PASSWORD");
+    if (argc != 7 || !password) {
+        std::fprintf(stderr, "usage: VMR_PASSWORD=... bench_server_upload URL CAFILE USER ACCESSKEY BOXID COUNT\n");
+        return 2;
+    }
+    TSetup setup{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                 QString::fromUtf8(password),     QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]),
+                 std::atoi(argv[6])};
+    DefaultTransferOptions().CaFile = setup.CaFile;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    // One round each to warm up the server and the TLS library.
+    TSetup warm = setup;
+    warm.Count = 20;
+    RunSessions(warm, "warm-session");
+    RunRaw(warm, "warm-raw", false);
+
+    const double session = PerSecond("TVmr, one session and login per account", setup.Count,
+                                     [&] { return RunSessions(setup, "session"); });
+    const double raw = PerSecond("raw libcurl, same requests and rules", setup.Count,
+                                 [&] { return RunRaw(setup, "raw", false); });
+    const double fresh = PerSecond("raw libcurl, fresh connection for the record", setup.Count,
+                                   [&] { return RunRaw(setup, "fresh", true); });
+    std::printf("TVmr / raw: %.2f   (targets: >= 500 accounts/s and >= 0.80)\n", session / raw);
+    std::printf("cost of a fresh connection per record instead: %.0f%% fewer accounts/s than the raw loop\n",
+                100.0 * (1.0 - fresh / raw));
+    curl_global_cleanup();
+    return 0;
+}
