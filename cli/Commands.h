@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cli/ImportCommand.h"
 #include "cli/LoadCommand.h"
+#include "cli/SafeboxesCommand.h"
 
 #include <QStringList>
 
@@ -17,4 +19,6 @@ struct TCliCommand
 
 inline constexpr std::array kCliCommands{
     TCliCommand{"load", "read a CSV file into accounts and print them as JSON lines", RunLoadCommand},
+    TCliCommand{"import", "import the accounts of a CSV file into a safebox and print the report", RunImportCommand},
+    TCliCommand{"safeboxes", "log in and list the safeboxes the user can reach", RunSafeboxesCommand},
 };

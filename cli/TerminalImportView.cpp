@@ -62,6 +62,9 @@ bool TTerminalImportView::Ask(const QString& question)
     std::string line;
     for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
         line += char(c);
+    // A terminal echoed the answer and its line end; anything else did not.
+    if (isatty(STDIN_FILENO) != 1)
+        std::fputs("\n", stderr);
     const QString answer = QString::fromUtf8(line).trimmed().toLower();
     return answer == QStringLiteral("y") || answer == QStringLiteral("yes");
 }

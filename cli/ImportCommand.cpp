@@ -1,0 +1,196 @@
+#include "cli/ImportCommand.h"
+
+#include "app/ErrorText.h"
+#include "app/ImportRun.h"
+#include "cli/CliOutput.h"
+#include "cli/LoadOptions.h"
+#include "cli/PasswordPrompt.h"
+#include "cli/TerminalImportView.h"
+#include "model/Errors.h"
+#include "server/TransferOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace {
+
+QString Usage()
+{
+    return QStringLiteral(
+               "Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
+               "                            --safebox NAME [--yes] [--cacert FILE]\n"
+               "\n"
+               "Loads FILE into accounts, ticks every one of them and imports them into the\n"
+               "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
+               "safebox is found by its name as the server lists it, one login is made for\n"
+               "every account, and the report is printed on standard output (line ends LF,\n"
+               "tabs kept). Ctrl+C asks, after the account in progress, whether to stop.\n"
+               "\n"
+               "The password and the access key are taken from the environment variables\n"
+               "VMR_PASSWORD and VMR_ACCESS_KEY, or asked for on the terminal without echo;\n"
+               "they are never given on the command line.\n"
+               "\n") +
+           LoadOptionsHelp() +
+           QStringLiteral(
+               "\n"
+               "  --url URL           the server's login URL (\"http://\" is added when the URL\n"
+               "                      names no scheme)\n"
+               "  --domain DOMAIN     the login domain, if the server uses one\n"
+               "  --user USER         the user name\n"
+               "  --safebox NAME      the target safebox, as the safebox list shows it\n"
+               "  --yes               answer the questions with yes instead of asking them on\n"
+               "                      the terminal\n"
+               "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
+               "  --help              show this help\n"
+               "Options may also be written as --option=value.\n"
+               "\n"
+               "Exit status: 0 when every account was created; 3 when the run finished but\n"
+               "some account was not created (see the report); 1 when the run could not\n"
+               "start (the file, the login or the safebox failed, or the answer was no), with\n"
+               "the reason on standard error; 2 for a wrong command line.");
+}
+
+struct TImportOptions
+{
+    TLoadOptions Load;
+    TImportLogin Login;
+    QString Safebox;
+    QString CaFile;
+    bool HaveUrl = false;
+    bool HaveUser = false;
+    bool HaveSafebox = false;
+    bool AssumeYes = false;
+};
+
+// Takes one of the import's own valued options; false when args[i] is none of them.
+bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
+{
+    const QString& arg = args[i];
+    const qsizetype equals = arg.indexOf(u'=');
+    const QString option = equals < 0 ? arg : arg.left(equals);
+    const std::array<std::pair<QString, QString*>, 5> valued{{
+        {QStringLiteral("--url"), &options.Login.Url},
+        {QStringLiteral("--domain"), &options.Login.Domain},
+        {QStringLiteral("--user"), &options.Login.UserName},
+        {QStringLiteral("--safebox"), &options.Safebox},
+        {QStringLiteral("--cacert"), &options.CaFile},
+    }};
+    const auto found =
+        std::find_if(valued.begin(), valued.end(), [&](const auto& entry) { return entry.first == option; });
+    if (found == valued.end())
+        return false;
+    if (equals >= 0) {
+        *found->second = arg.mid(equals + 1);
+    } else {
+        if (i + 1 >= args.size())
+            throw TUsageError{QStringLiteral("%1 needs a value").arg(option)};
+        *found->second = args[++i];
+    }
+    options.HaveUrl |= option == QStringLiteral("--url");
+    options.HaveUser |= option == QStringLiteral("--user");
+    options.HaveSafebox |= option == QStringLiteral("--safebox");
+    return true;
+}
+
+TImportOptions ParseOptions(const QStringList& args)
+{
+    TImportOptions options;
+    TLoadOptionParser load;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QStringLiteral("--yes")) {
+            options.AssumeYes = true;
+            continue;
+        }
+        if (arg.startsWith(QStringLiteral("--access-key")))
+            throw TUsageError{QStringLiteral("the access key is never given on the command line; set "
+                                             "VMR_ACCESS_KEY or answer the prompt")};
+        if (TakeOwnOption(args, i, options) || load.Take(args, i))
+            continue;
+        if (arg.startsWith(u'-') && arg != QStringLiteral("-"))
+            throw TUsageError{QStringLiteral("unknown option %1").arg(arg)};
+        if (!load.TakeFile(arg))
+            throw TUsageError{QStringLiteral("only one FILE may be given")};
+    }
+    options.Load = load.Options();
+    if (options.Load.FileName.isEmpty())
+        throw TUsageError{QStringLiteral("FILE is missing")};
+    if (!options.HaveUrl || options.Login.Url.isEmpty())
+        throw TUsageError{QStringLiteral("--url is missing")};
+    if (!options.HaveUser)
+        throw TUsageError{QStringLiteral("--user is missing")};
+    if (!options.HaveSafebox)
+        throw TUsageError{QStringLiteral("--safebox is missing")};
+    return options;
+}
+
+int ExitStatus(const TImportResult& result, const TAccountList& accounts)
+{
+    switch (result.Outcome) {
+    case TImportOutcome::LoginFailed:
+    case TImportOutcome::NotFound:
+        return kExitFailure;
+    case TImportOutcome::Declined:
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli import: nothing was imported"));
+        return kExitFailure;
+    case TImportOutcome::Finished:
+    case TImportOutcome::AbortedByUser:
+        break;
+    }
+    const bool allCreated = std::none_of(accounts.begin(), accounts.end(), [](const auto& a) { return a->Selected(); });
+    return result.Errors == 0 && allCreated ? kExitOk : kExitSomeFailed;
+}
+
+} // namespace
+
+int RunImportCommand(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        PrintLine(stdout, Usage());
+        return kExitOk;
+    }
+    TImportOptions options;
+    try {
+        options = ParseOptions(args);
+    } catch (const TUsageError& error) {
+        return ReportUsageError(QStringLiteral("import"), error, Usage());
+    }
+
+    TAccountList accounts;
+    try {
+        TCsvParamRec params = options.Load.Params();
+        LoadCsvAccounts(options.Load.FileName, params, accounts);
+    } catch (const Exception& error) {
+        PrintLine(stderr, ErrorBoxText(error.Message()));
+        return kExitFailure;
+    }
+    for (auto& account : accounts)
+        account->SetSelected(true);
+
+    const std::optional<QString> password = ReadPassword(QStringLiteral("Password for %1: ").arg(options.Login.UserName));
+    const std::optional<QString> accessKey = password ? ReadSecret("VMR_ACCESS_KEY", QStringLiteral("Access key: "))
+                                                      : std::nullopt;
+    if (!password || !accessKey) {
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli import: no %1: set %2 or run it on a terminal")
+                              .arg(password ? QStringLiteral("access key") : QStringLiteral("password"),
+                                   password ? QStringLiteral("VMR_ACCESS_KEY") : QStringLiteral("VMR_PASSWORD")));
+        return kExitFailure;
+    }
+    options.Login.Password = *password;
+    options.Login.AccessKey = *accessKey;
+
+    TTerminalImportView view(options.Login, options.Safebox, options.AssumeYes);
+    TImportRun run(view);
+    if (!options.CaFile.isEmpty()) {
+        TTransferOptions transfer = DefaultTransferOptions();
+        transfer.CaFile = options.CaFile;
+        run.SetTransferOptions(transfer);
+    }
+    try {
+        return ExitStatus(run.Run(options.Safebox, accounts), accounts);
+    } catch (const Exception& error) {
+        PrintLine(stderr, ErrorBoxText(error.Message()));
+        return kExitFailure;
+    }
+}
