@@ -40,21 +40,18 @@ TDevServer::TDevServer(TVault vault, TServerOptions options) : FOptions(std::mov
 {
     if (!FOptions.certFile.empty() || !FOptions.keyFile.empty()) {
         FSslContext = SSL_CTX_new(TLS_server_method());
-        if (FSslContext == nullptr ||
-            SSL_CTX_use_certificate_chain_file(FSslContext, FOptions.certFile.c_str()) != 1 ||
+        if (FSslContext == nullptr || SSL_CTX_use_certificate_chain_file(FSslContext, FOptions.certFile.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(FSslContext, FOptions.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(FSslContext) != 1) {
-            std::string message = "cannot use certificate " + FOptions.certFile + " with key " + FOptions.keyFile +
-                                  ": " + sslErrorText();
+            std::string message =
+                "cannot use certificate " + FOptions.certFile + " with key " + FOptions.keyFile + ": " + sslErrorText();
             SSL_CTX_free(FSslContext);
             throw std::runtime_error(message);
         }
         SSL_CTX_set_mode(FSslContext, SSL_MODE_AUTO_RETRY);
     }
-    FEngine = std::make_unique<THttpEngine>(
-        FSslContext, [this](TConnectionStream& stream, const httplib::Request& req, httplib::Response& res) {
-            serve(stream, req, res);
-        });
+    FEngine = std::make_unique<THttpEngine>(FSslContext, [this](TConnectionStream& stream, const httplib::Request& req,
+                                                                httplib::Response& res) { serve(stream, req, res); });
     FEngine->set_keep_alive_max_count(1000000);
     FEngine->set_keep_alive_timeout(60);
 }

@@ -40,8 +40,8 @@ struct TRecordedRequest
     std::string version;
     std::vector<THeaderLine> headers; // in arrival order, duplicates kept
     std::vector<std::pair<std::string, std::string>> cookies;
-    std::string rawHead; // request line, header lines and the blank line, unchanged
-    std::string body;    // body bytes after any chunked transfer coding is removed
+    std::string rawHead;              // request line, header lines and the blank line, unchanged
+    std::string body;                 // body bytes after any chunked transfer coding is removed
     std::vector<TRecordedPart> parts; // filled for multipart/form-data bodies
 
     // Values of every header with this name (names compared without regard to case).

@@ -29,8 +29,7 @@ std::string memberText(const Value& object, const char* key)
 
 // Visits every box object depth-first (an element before its children); stops
 // when visit returns true. Iterative so that a deep tree cannot exhaust the stack.
-template <typename ValueT>
-ValueT* walkBoxes(ValueT& root, const std::function<bool(ValueT&)>& visit)
+template <typename ValueT> ValueT* walkBoxes(ValueT& root, const std::function<bool(ValueT&)>& visit)
 {
     std::vector<std::pair<ValueT*, rapidjson::SizeType>> stack;
     auto top = root.FindMember("safeboxes");
@@ -162,8 +161,8 @@ std::vector<TVaultUser> TVault::users() const
 {
     std::vector<TVaultUser> list;
     for (const auto& u : FDoc["users"].GetArray()) {
-        list.push_back({memberText(u, "domain"), memberText(u, "user"), memberText(u, "password"),
-                        memberText(u, "accessKey")});
+        list.push_back(
+            {memberText(u, "domain"), memberText(u, "user"), memberText(u, "password"), memberText(u, "accessKey")});
     }
     return list;
 }

@@ -61,8 +61,8 @@ TEST(FaultTest, CannedReplyReplacesTheAnswerOfOneRoute)
     DevServerFixture server;
     vmrdev::TFaultSettings faults;
     faults.cannedReplies["POST /api/login"] = {302, {{"Location", "/elsewhere"}, {"X-Extra", "1"}}, ""};
-    faults.cannedReplies["POST /safe/boxes/1/records/file"] = {200, {{"Content-Type", "application/json"}},
-                                                               R"({"id":"12"})"};
+    faults.cannedReplies["POST /safe/boxes/1/records/file"] = {
+        200, {{"Content-Type", "application/json"}}, R"({"id":"12"})"};
     server.setFaults(faults);
     TApiClient client(server.baseUrl());
     auto login = client.login(DevServerFixture::kUser, DevServerFixture::kPassword);

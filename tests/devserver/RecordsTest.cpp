@@ -8,14 +8,15 @@ namespace {
 std::string account(const std::string& name, const std::string& password = "p", const std::string& repeat = "p",
                     const std::string& note = "")
 {
-    return R"({"template":"account","name":")" + name + R"(","serverAddress":"","loginName":"","description":"",)"
-           R"("tags":"","note":")" + note + R"(","password":")" + password + R"(","passwordRe":")" + repeat + "\"}";
+    return R"({"template":"account","name":")" + name +
+           R"(","serverAddress":"","loginName":"","description":"",)"
+           R"("tags":"","note":")" +
+           note + R"(","password":")" + password + R"(","passwordRe":")" + repeat + "\"}";
 }
 
 std::string errorForm(const char* subject, const char* message)
 {
-    return std::string(R"({"msg":[{"severity":"ERROR","subject":")") + subject + R"(","message":")" + message +
-           "\"}]}";
+    return std::string(R"({"msg":[{"severity":"ERROR","subject":")") + subject + R"(","message":")" + message + "\"}]}";
 }
 
 struct TRecordCase
@@ -26,7 +27,7 @@ struct TRecordCase
     const char* accessCode; // null: no header
     bool sendTwice;         // the reply of the second, identical request counts
     int status;
-    std::string reply;      // exact, or an "err," prefix
+    std::string reply; // exact, or an "err," prefix
     std::size_t storedAfter;
 };
 
@@ -66,21 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"id":1})", 1},
         TRecordCase{"DuplicateName", accountPath, account("Mail"), key, true, 500,
                     errorForm("name", "m:account.duplicate"), 1},
-        TRecordCase{"MissingName", accountPath, R"({"template":"account","password":"","passwordRe":""})", key,
-                    false, 500, errorForm("name", "m:account.name"), 0},
+        TRecordCase{"MissingName", accountPath, R"({"template":"account","password":"","passwordRe":""})", key, false,
+                    500, errorForm("name", "m:account.name"), 0},
         TRecordCase{"EmptyName", accountPath, account(""), key, false, 500, errorForm("name", "m:account.name"), 0},
         TRecordCase{"PasswordRepeatDiffers", accountPath, account("Mail", "a", "b"), key, false, 500,
                     errorForm("passwordRe", "m:account.passwordRe"), 0},
         TRecordCase{"ValueTooLong", accountPath, account("Mail", "p", "p", std::string(1025, 'x')), key, false, 500,
                     errorForm("note", "m:cfg.err.stringtoolong"), 0},
         // 1024 characters of two bytes each: the limit counts characters, not bytes.
-        TRecordCase{"LongestValueInCharacters", accountPath, account("Mail", "p", "p", [] {
-                        std::string s;
-                        for (int i = 0; i < 1024; ++i) {
-                            s += "\xC3\xA9";
-                        }
-                        return s;
-                    }()),
+        TRecordCase{"LongestValueInCharacters", accountPath,
+                    account("Mail", "p", "p",
+                            [] {
+                                std::string s;
+                                for (int i = 0; i < 1024; ++i) {
+                                    s += "\xC3\xA9";
+                                }
+                                return s;
+                            }()),
                     key, false, 200, R"({"id":1})", 1},
         TRecordCase{"NoAccessCode", accountPath, account("Mail"), nullptr, false, 403,
                     errorForm("accessCode", "m:AccessCodeValidator.missing"), 0},
@@ -88,11 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                     errorForm("accessCode", "m:AccessCodeValidator.missing"), 0},
         TRecordCase{"WrongAccessCode", accountPath, account("Mail"), "key=A", false, 403,
                     errorForm("accessCode", "m:AccessCodeValidator.invalid.password"), 0},
-        TRecordCase{"UnknownSafebox", "/safe/boxes/77/records/account", account("Mail"), key, false, 404,
-                    "err,", 0},
+        TRecordCase{"UnknownSafebox", "/safe/boxes/77/records/account", account("Mail"), key, false, 404, "err,", 0},
         TRecordCase{"BodyNotJson", accountPath, "name=Mail", key, false, 400, "err,", 0},
-        TRecordCase{"FileRecordAccepted", filePath, R"({"template":"file","name":"Mail","file":"a.txt"})", key,
-                    false, 200, R"({"id":1})", 1},
+        TRecordCase{"FileRecordAccepted", filePath, R"({"template":"file","name":"Mail","file":"a.txt"})", key, false,
+                    200, R"({"id":1})", 1},
         TRecordCase{"DuplicateFileRecord", filePath, R"({"template":"file","name":"Mail"})", key, true, 500,
                     errorForm("name", "m:file.duplicate"), 1}),
     [](const auto& info) { return std::string(info.param.name); });

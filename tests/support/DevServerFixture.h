@@ -32,7 +32,7 @@ public:
     static constexpr const char* kDomainPassword = "bob's pass";
     static constexpr const char* kDomainAccessKey = "bob-key";
     // Safeboxes of testVaultJson() that accept records.
-    static constexpr int kBoxId = 1;      // "Personal", top level
+    static constexpr int kBoxId = 1;       // "Personal", top level
     static constexpr int kInnerBoxId = 11; // "Team/Web", inside a container
 
     // Users as above; top level: "Personal" (1), "Shared" owned by "Jane Doe"

@@ -149,15 +149,15 @@ TTestCertificates::TTestCertificates()
         std::vector<std::pair<TTlsVariant, TCert>> list;
         list.emplace_back(TTlsVariant::Good, makeCert({"127.0.0.1", localNames, -kDay, 30 * kDay}, serverKey.get(),
                                                       ca.get(), caKey.get()));
-        list.emplace_back(TTlsVariant::SelfSigned, makeCert({"127.0.0.1", localNames, -kDay, 30 * kDay},
-                                                            serverKey.get(), nullptr, nullptr));
-        list.emplace_back(TTlsVariant::Expired, makeCert({"127.0.0.1", localNames, -30 * kDay, -kDay},
-                                                         serverKey.get(), ca.get(), caKey.get()));
+        list.emplace_back(TTlsVariant::SelfSigned,
+                          makeCert({"127.0.0.1", localNames, -kDay, 30 * kDay}, serverKey.get(), nullptr, nullptr));
+        list.emplace_back(TTlsVariant::Expired, makeCert({"127.0.0.1", localNames, -30 * kDay, -kDay}, serverKey.get(),
+                                                         ca.get(), caKey.get()));
         list.emplace_back(TTlsVariant::WrongHost,
                           makeCert({"wrong.example.invalid", "DNS:wrong.example.invalid", -kDay, 30 * kDay},
                                    serverKey.get(), ca.get(), caKey.get()));
-        list.emplace_back(TTlsVariant::UnknownCa, makeCert({"127.0.0.1", localNames, -kDay, 30 * kDay},
-                                                           serverKey.get(), stranger.get(), strangerKey.get()));
+        list.emplace_back(TTlsVariant::UnknownCa, makeCert({"127.0.0.1", localNames, -kDay, 30 * kDay}, serverKey.get(),
+                                                           stranger.get(), strangerKey.get()));
         return list;
     }();
     for (const auto& [variant, cert] : certs) {
