@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <stdexcept>
 
 namespace vmrdev {
 
@@ -190,7 +191,11 @@ THttpReply TVaultApi::handle(const TRecordedRequest& request)
         return createRecord(request, *user, formDecode(match[1].str()), match[2].str());
     }
     std::regex_match(path, match, recordUpload);
-    return upload(request, *user, std::stoll(match[1].str()));
+    try {
+        return upload(request, *user, std::stoll(match[1].str()));
+    } catch (const std::out_of_range&) {
+        return errText(404, "m:record.notfound");
+    }
 }
 
 THttpReply TVaultApi::login(const TRecordedRequest& request)

@@ -201,8 +201,12 @@ TEST(UploadTest, RefusesAWrongCodeInThePartAndAnUnknownRecord)
     EXPECT_NE(wrong.find("403"), std::string::npos) << wrong;
     EXPECT_NE(wrong.find("m:AccessCodeValidator.invalid.password"), std::string::npos);
 
-    const std::string unknown = rawExchange(server.port(), uploadRequest(client.sessionCookie(), "key=3DA&b c", 9));
-    EXPECT_EQ(unknown.rfind("HTTP/1.1 404 ", 0), 0u) << unknown;
+    for (const char* id : {"9", "99999999999999999999"}) {
+        std::string request = uploadRequest(client.sessionCookie(), "key=3DA&b c", 9);
+        request.replace(request.find("/9/"), 3, std::string("/") + id + "/");
+        const std::string unknown = rawExchange(server.port(), request);
+        EXPECT_EQ(unknown.rfind("HTTP/1.1 404 ", 0), 0u) << unknown;
+    }
     EXPECT_FALSE(server.records(1).at(0).hasUpload);
 }
 
