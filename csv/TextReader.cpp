@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // Reading in large blocks keeps the number of read calls and decoder calls low.
@@ -50,17 +52,17 @@ TTextReader::~TTextReader() = default;
 
 bool TTextReader::EndOfStream()
 {
-    if (FPos == FText.size() && !FDeviceDone)
+    if (FPos == FEnd && !FDeviceDone)
         Fill();
-    return FPos == FText.size() && FDeviceDone;
+    return FPos == FEnd && FDeviceDone;
 }
 
 QStringView TTextReader::ReadLine()
 {
     qsizetype scan = FPos;
     while (true) {
-        const auto* data = reinterpret_cast<const char16_t*>(FText.constData());
-        const qsizetype size = FText.size();
+        const char16_t* data = FText.data();
+        const qsizetype size = FEnd;
         qsizetype end = scan;
         while (end < size && (data[end] > u'\r' || (data[end] != u'\n' && data[end] != u'\r')))
             ++end;
@@ -94,8 +96,8 @@ QStringView TTextReader::ReadLine()
 QStringView TTextReader::Return(qsizetype start, qsizetype end)
 {
     ++FLinesRead;
-    const QStringView line = QStringView(FText).sliced(start, end - start);
-    if (FPos < FText.size() || FDeviceDone)
+    const QStringView line(FText.data() + start, end - start);
+    if (FPos < FEnd || FDeviceDone)
         return line;
     // EndOfStream has to read on to answer, which reuses FText: keep a copy.
     FLine = line.toString();
@@ -105,10 +107,11 @@ QStringView TTextReader::Return(qsizetype start, qsizetype end)
 
 void TTextReader::Fill()
 {
-    FText.remove(0, FPos);
+    std::copy(FText.begin() + FPos, FText.begin() + FEnd, FText.begin());
+    FEnd -= FPos;
     FPos = 0;
-    const qsizetype before = FText.size();
-    while (!FDeviceDone && FText.size() == before) {
+    const qsizetype before = FEnd;
+    while (!FDeviceDone && FEnd == before) {
         FBlock.resize(kBlockBytes);
         const qint64 got = FDevice.read(FBlock.data(), kBlockBytes);
         if (got < 0)
@@ -120,15 +123,19 @@ void TTextReader::Fill()
             if (FCodePage == TCodePage::cpUTF16 && FDecoder->Incomplete())
                 throw EEncodingError(QStringLiteral("Odd number of bytes in UTF-16 text"));
             if (FCodePage == TCodePage::cpUTF16 && FPendingHigh)
-                FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), FText.size() - 1);
+                FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), FEnd - 1);
             break;
         }
-        const qsizetype old = FText.size();
-        FText.resize(old + FDecoder->requiredSpace(got));
-        const QChar* end = FDecoder->appendToBuffer(FText.data() + old, QByteArrayView(FBlock.constData(), got));
-        FText.resize(end - FText.constData());
+        const qsizetype old = FEnd;
+        const auto needed = size_t(old + FDecoder->requiredSpace(got));
+        if (FText.size() < needed)
+            FText.resize(std::max(needed, FText.size() * 2));
+        const QChar* end = FDecoder->appendToBuffer(reinterpret_cast<QChar*>(FText.data() + old),
+                                                    QByteArrayView(FBlock.constData(), got));
+        FEnd = reinterpret_cast<const char16_t*>(end) - FText.data();
         if (FCodePage == TCodePage::cpUTF8 && FDecoder->hasError())
-            FailAt(QStringLiteral("Invalid UTF-8 byte sequence"), FText.indexOf(QChar::ReplacementCharacter, old));
+            FailAt(QStringLiteral("Invalid UTF-8 byte sequence"),
+                   std::find(FText.begin() + old, FText.begin() + FEnd, u'\uFFFD') - FText.begin());
         if (FCodePage == TCodePage::cpUTF16)
             CheckSurrogates(old);
     }
@@ -136,8 +143,8 @@ void TTextReader::Fill()
 
 void TTextReader::CheckSurrogates(qsizetype from)
 {
-    const auto* data = reinterpret_cast<const char16_t*>(FText.constData());
-    for (qsizetype k = from; k < FText.size(); ++k) {
+    const char16_t* data = FText.data();
+    for (qsizetype k = from; k < FEnd; ++k) {
         const char16_t unit = data[k];
         if (FPendingHigh) {
             if (!QChar::isLowSurrogate(unit))
@@ -155,9 +162,9 @@ void TTextReader::FailAt(const QString& what, qsizetype position) const
 {
     // The line the fault is in: the lines returned so far plus the line ends before it.
     std::int64_t line = FLinesRead + 1;
-    const auto* data = reinterpret_cast<const char16_t*>(FText.constData());
-    for (qsizetype k = FPos; k < position && k < FText.size(); ++k) {
-        if (data[k] == u'\n' || (data[k] == u'\r' && (k + 1 >= FText.size() || data[k + 1] != u'\n')))
+    const char16_t* data = FText.data();
+    for (qsizetype k = FPos; k < position && k < FEnd; ++k) {
+        if (data[k] == u'\n' || (data[k] == u'\r' && (k + 1 >= FEnd || data[k + 1] != u'\n')))
             ++line;
     }
     throw EEncodingError(QStringLiteral("%1 in line %2").arg(what).arg(line));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QIODevice;
@@ -55,8 +56,11 @@ private:
     TCodePage FCodePage;
     std::unique_ptr<TCsvDecoder> FDecoder;
     QByteArray FBlock;
-    QString FText; // decoded characters; those from FPos on are not returned yet
+    // Decoded characters; those from FPos to FEnd are not returned yet. A plain
+    // buffer that is compacted in place, so reading allocates only while lines grow.
+    std::vector<char16_t> FText;
     qsizetype FPos = 0;
+    qsizetype FEnd = 0;
     QString FLine; // a returned line that had to outlive FText's contents
     bool FDeviceDone = false;
     bool FPendingHigh = false; // the last UTF-16 unit decoded was a high surrogate
