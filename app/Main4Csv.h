@@ -65,6 +65,12 @@ public:
     void gridAccountsFixedCellClick(int column, int row);
     void gridAccountsKeyPress(QChar key);
 
+    // Main4CsvImport.cpp: the safebox chooser, the import run and the TLS notice.
+    void sbtnSafeboxesClick();
+    void btnImportClick();
+    void ImportAccounts();
+    void ShowSslLibraryNotice();
+
     // The controls, named as in the window's design; the dialogs and the import
     // run read and fill them.
     QWidget* panKeePass = nullptr;
@@ -144,6 +150,8 @@ private:
     bool FFirstPassPending = false;
     bool FResizing = false;
     bool FIdleScheduled = false;
+    // Set while an import run is in progress; the run's handlers then start nothing.
+    bool FImporting = false;
 
     TSafeBoxList* FSafeBoxList = nullptr;
     TNoBoxWin* FNoBoxWin = nullptr;

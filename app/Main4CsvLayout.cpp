@@ -309,6 +309,8 @@ void TMainWin4Csv::ConnectEvents()
     connect(btnLoad, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnLoadClick));
     connect(btnFieldMap, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnFieldMapClick));
     connect(btnClose, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
+    connect(btnImport, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnImportClick));
+    connect(sbtnSafeboxes, &QToolButton::clicked, this, Guarded(this, &TMainWin4Csv::sbtnSafeboxesClick));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
 

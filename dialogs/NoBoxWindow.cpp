@@ -1,28 +1,42 @@
 #include "dialogs/NoBoxWindow.h"
 
+#include "dialogs/SafeBoxFrame.h"
+#include "dialogs/WindowPlacement.h"
+
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
+
+namespace {
+const QColor kTeal(0x00, 0x80, 0x80);
+// The usual colour of a scroll bar's track.
+const QColor kScrollBarColour(0xC8, 0xC8, 0xC8);
+} // namespace
 
 TNoBoxWin::TNoBoxWin(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NoBoxWin"));
-    setFixedSize(278, 364);
+    BuildSafeBoxFrame(this, lbSafeBoxes, btnOK, btnCancel);
 
-    lbSafeBoxes = new QListWidget(this);
-    lbSafeBoxes->setObjectName(QStringLiteral("lbSafeBoxes"));
-    lbSafeBoxes->setGeometry(8, 8, 257, 305);
-    lbSafeBoxes->addItems({QString(), QString(), QString()});
+    lbSafeBoxes->setFont(SafeBoxListFont(21));
+    lbSafeBoxes->setFocusPolicy(Qt::NoFocus);
+    // The list is greyed out but keeps its teal text: the disabled state gets
+    // the same colours as the normal one.
+    QPalette palette = lbSafeBoxes->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, kScrollBarColour);
+        palette.setColor(group, QPalette::Text, kTeal);
+    }
+    lbSafeBoxes->setPalette(palette);
+    for (const QString& line : {QString(), QStringLiteral("   No safebox available"), QString()}) {
+        auto* item = new QListWidgetItem(line, lbSafeBoxes);
+        item->setSizeHint(QSize(-1, 25));
+    }
     lbSafeBoxes->setEnabled(false);
 
-    btnOK = new QPushButton(this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(49, 319, 85, 35);
-    btnOK->setDefault(true);
+    // The OK button only completes the look: it can never be pressed.
     btnOK->setEnabled(false);
-
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(140, 319, 85, 35);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
@@ -33,4 +47,11 @@ void TNoBoxWin::FormCreate()
     setWindowTitle(QStringLiteral("Select SafeBox"));
     btnOK->setText(QStringLiteral("O&K"));
     btnCancel->setText(QStringLiteral("Cancel"));
+}
+
+void TNoBoxWin::showEvent(QShowEvent* event)
+{
+    CentreOnDesktop(this);
+    btnCancel->setFocus();
+    QDialog::showEvent(event);
 }

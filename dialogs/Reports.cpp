@@ -1,28 +1,98 @@
 #include "dialogs/Reports.h"
 
-#include <QGridLayout>
+#include "dialogs/WindowPlacement.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 
-TReportWin::TReportWin(QWidget* parent) : QDialog(parent)
+namespace {
+constexpr int kClientWidth = 437;
+constexpr int kClientHeight = 540;
+const QRect kReportArea(8, 8, 420, 489);
+const QRect kOkButton(176, 512, 75, 25);
+
+QTextCharFormat FormatOf(TReportStyle style)
+{
+    QTextCharFormat format;
+    format.setFontWeight(style == TReportStyle::Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(style == TReportStyle::Italic);
+    format.setFontUnderline(style == TReportStyle::Underline);
+    return format;
+}
+
+QFont ReportFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({QStringLiteral("Lucida Console"), font.family()});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(12);
+    return font;
+}
+
+bool MovesFocus(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A modifier pressed alone is half of a combination (Shift+Tab among them).
+bool IsModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+TReportWin::TReportWin(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ReportWin"));
-    resize(437, 540);
+    resize(kClientWidth, kClientHeight);
 
     btnOK = new QPushButton(this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
+    btnOK->setGeometry(kOkButton);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
     memReport = new QTextEdit(this);
     memReport->setObjectName(QStringLiteral("memReport"));
+    memReport->setGeometry(kReportArea);
     memReport->setReadOnly(true);
+    memReport->setAcceptRichText(false);
     memReport->setLineWrapMode(QTextEdit::NoWrap);
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(memReport, 0, 0);
-    layout->addWidget(btnOK, 1, 0, Qt::AlignHCenter);
+    memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    memReport->document()->setDefaultFont(ReportFont());
+    memReport->setFont(ReportFont());
     setTabOrder(memReport, btnOK);
+
+    // The window sees every key before the control that has the focus.
+    installEventFilter(this);
+    btnOK->installEventFilter(this);
+    memReport->installEventFilter(this);
 
     FormCreate();
 }
@@ -31,4 +101,87 @@ void TReportWin::FormCreate()
 {
     setWindowTitle(QStringLiteral("Report"));
     btnOK->setText(QStringLiteral("O&K"));
+}
+
+void TReportWin::ClearReport()
+{
+    FReport.Clear();
+    FShown.clear();
+    memReport->clear();
+}
+
+void TReportWin::ReportError(const QString& name, const QString& text)
+{
+    FReport.ReportError(name, text);
+    Render();
+}
+
+void TReportWin::FinishReport(const QString& safeboxName, int ok, int errors, bool aborted)
+{
+    FReport.FinishReport(safeboxName, ok, errors, aborted);
+    Render();
+}
+
+void TReportWin::Render()
+{
+    const QString& text = FReport.PlainText();
+    qsizetype from = FShown.size();
+    if (!text.startsWith(FShown)) {
+        memReport->clear();
+        from = 0;
+    }
+    QTextCursor cursor(memReport->document());
+    cursor.movePosition(QTextCursor::End);
+    qsizetype position = 0;
+    for (const TReportRun& run : FReport.Runs()) {
+        const qsizetype end = position + run.Text.size();
+        if (end > from)
+            cursor.insertText(run.Text.mid(std::max(from, position) - position), FormatOf(run.Style));
+        position = end;
+    }
+    FShown = text;
+    memReport->moveCursor(QTextCursor::Start);
+}
+
+void TReportWin::FormKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+        accept();
+}
+
+void TReportWin::btnOKKeyDown(int key)
+{
+    if (!MovesFocus(key) && !IsModifier(key))
+        accept();
+}
+
+bool TReportWin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        FormKeyDown(key);
+        if (isVisible() && watched == btnOK)
+            btnOKKeyDown(key);
+        if (!isVisible())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TReportWin::resizeEvent(QResizeEvent* event)
+{
+    // The report follows all four edges; O&K keeps its distance to the right
+    // and bottom edges.
+    const int dw = width() - kClientWidth;
+    const int dh = height() - kClientHeight;
+    memReport->setGeometry(kReportArea.adjusted(0, 0, dw, dh));
+    btnOK->setGeometry(kOkButton.translated(dw, dh));
+    QDialog::resizeEvent(event);
+}
+
+void TReportWin::showEvent(QShowEvent* event)
+{
+    CentreOverParent(this);
+    memReport->setFocus();
+    QDialog::showEvent(event);
 }

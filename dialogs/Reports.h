@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/ReportText.h"
+
 #include <QDialog>
 
 class QPushButton;
 class QTextEdit;
 
-// The report of an import run, shown modally at its end.
+// The report of an import run: written line by line while the run goes on,
+// given its header at the end, then shown modally. Enter or Esc anywhere
+// closes it, and so does any key but Tab and the arrows while O&K has the focus.
 class TReportWin : public QDialog
 {
     Q_OBJECT
@@ -13,9 +17,33 @@ class TReportWin : public QDialog
 public:
     explicit TReportWin(QWidget* parent = nullptr);
 
+    // Empties the report; the next text goes in at the start in plain style.
+    void ClearReport();
+    // One failure line: the name, a colon and a tab filler, then the text in italic.
+    void ReportError(const QString& name, const QString& text);
+    // The header in front of the failure lines (and the broken-by-user line
+    // behind them after an abort). Showing the window is the caller's.
+    void FinishReport(const QString& safeboxName, int ok, int errors, bool aborted);
+    // What memReport shows, as text with its styles.
+    const TReportText& Report() const { return FReport; }
+
+    void FormKeyDown(int key);
+    void btnOKKeyDown(int key);
+
     QPushButton* btnOK = nullptr;
     QTextEdit* memReport = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
+    // Brings memReport up to date with FReport; text added at the end is
+    // appended, any other change redraws the whole report.
+    void Render();
+
+    TReportText FReport;
+    QString FShown;
 };

@@ -1,26 +1,25 @@
 #include "dialogs/SafeBoxesWin.h"
 
+#include "dialogs/SafeBoxFrame.h"
+#include "dialogs/WindowPlacement.h"
+
+#include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
 
 TSafeBoxList::TSafeBoxList(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SafeBoxList"));
-    setFixedSize(278, 364);
+    BuildSafeBoxFrame(this, lbSafeBoxes, btnOK, btnCancel);
 
-    lbSafeBoxes = new QListWidget(this);
-    lbSafeBoxes->setObjectName(QStringLiteral("lbSafeBoxes"));
-    lbSafeBoxes->setGeometry(8, 8, 257, 305);
+    lbSafeBoxes->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbSafeBoxes->setSortingEnabled(false);
+    lbSafeBoxes->setFont(SafeBoxListFont(12));
+    // A double-click is seen on the list's viewport, so that one on the empty
+    // area below the entries counts as well.
+    lbSafeBoxes->viewport()->installEventFilter(this);
 
-    btnOK = new QPushButton(this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(49, 319, 85, 35);
-    btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(140, 319, 85, 35);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
@@ -31,4 +30,48 @@ void TSafeBoxList::FormCreate()
     setWindowTitle(QStringLiteral("Select SafeBox"));
     btnOK->setText(QStringLiteral("O&K"));
     btnCancel->setText(QStringLiteral("Cancel"));
+}
+
+void TSafeBoxList::SetEntries(const TSafeboxList& entries)
+{
+    lbSafeBoxes->clear();
+    for (const TSafeboxEntry& entry : entries) {
+        auto* item = new QListWidgetItem(entry.Text, lbSafeBoxes);
+        item->setData(Qt::UserRole, entry.Id);
+        item->setSizeHint(QSize(-1, 15));
+    }
+    if (lbSafeBoxes->count() > 0)
+        lbSafeBoxes->setCurrentRow(0);
+    lbSafeBoxes->setFocus();
+}
+
+QString TSafeBoxList::SelectedText() const
+{
+    const int row = lbSafeBoxes->currentRow();
+    if (row < 0 || row >= lbSafeBoxes->count())
+        return {};
+    return lbSafeBoxes->item(row)->text();
+}
+
+void TSafeBoxList::lbSafeBoxesDblClick()
+{
+    if (lbSafeBoxes->count() > 0)
+        accept();
+}
+
+bool TSafeBoxList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbSafeBoxes->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The first click of the pair has already selected the entry under the
+        // pointer (or left the selection alone below the entries).
+        lbSafeBoxesDblClick();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSafeBoxList::showEvent(QShowEvent* event)
+{
+    CentreOnDesktop(this);
+    lbSafeBoxes->setFocus();
+    QDialog::showEvent(event);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "server/SafeboxListing.h"
+
 #include <QDialog>
 
 class QListWidget;
 class QPushButton;
 
-// The modal chooser of the target safebox, created once and reused.
+// The modal chooser of the target safebox, created once and reused. It carries
+// each safebox's id along with its text, but only the text is read back.
 class TSafeBoxList : public QDialog
 {
     Q_OBJECT
@@ -13,9 +16,20 @@ class TSafeBoxList : public QDialog
 public:
     explicit TSafeBoxList(QWidget* parent = nullptr);
 
+    // Replaces the list wholesale, in the order given, and selects the first entry.
+    void SetEntries(const TSafeboxList& entries);
+    // The text of the selected entry, or an empty text when none is selected.
+    QString SelectedText() const;
+
+    void lbSafeBoxesDblClick();
+
     QListWidget* lbSafeBoxes = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();

@@ -1,5 +1,7 @@
 #include "dialogs/StatusWin.h"
 
+#include "dialogs/WindowPlacement.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -8,6 +10,10 @@ TExportingStatus::TExportingStatus(QWidget* parent)
 {
     setObjectName(QStringLiteral("ExportingStatus"));
     setFixedSize(455, 156);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
 
     stAccount = new QLabel(QStringLiteral("..."), this);
     stAccount->setObjectName(QStringLiteral("stAccount"));
@@ -17,7 +23,8 @@ TExportingStatus::TExportingStatus(QWidget* parent)
     btnAbort = new QPushButton(this);
     btnAbort->setObjectName(QStringLiteral("btnAbort"));
     btnAbort->setGeometry(176, 113, 75, 25);
-    connect(btnAbort, &QPushButton::clicked, this, [this] { Aborted = true; });
+    btnAbort->setCursor(Qt::ArrowCursor);
+    connect(btnAbort, &QPushButton::clicked, this, &TExportingStatus::btnAbortClick);
 
     stOK = new QLabel(QStringLiteral("0"), this);
     stOK->setObjectName(QStringLiteral("stOK"));
@@ -43,5 +50,19 @@ void TExportingStatus::FormCreate()
     setWindowTitle(QStringLiteral("Importing"));
     btnAbort->setText(QStringLiteral("Abort"));
     labOK->setText(QStringLiteral("OK:"));
+    labOK->adjustSize();
     labError->setText(QStringLiteral("Error:"));
+    labError->adjustSize();
+}
+
+void TExportingStatus::btnAbortClick()
+{
+    // The run looks at the flag between accounts; the window goes on as it is.
+    Aborted = true;
+}
+
+void TExportingStatus::showEvent(QShowEvent* event)
+{
+    CentreOverParent(this);
+    QWidget::showEvent(event);
 }

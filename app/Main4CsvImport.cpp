@@ -1,0 +1,94 @@
+#include "app/BrowserOpener.h"
+#include "app/BusyPointer.h"
+#include "app/ErrorText.h"
+#include "app/ImportRun.h"
+#include "app/ImportWindowView.h"
+#include "app/Main4Csv.h"
+#include "app/MessageBox.h"
+#include "app/RunLock.h"
+#include "dialogs/NoBoxWindow.h"
+#include "dialogs/Reports.h"
+#include "dialogs/SafeBoxesWin.h"
+#include "server/Vaultmere.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScopedValueRollback>
+
+namespace {
+// What a session reports when TLS cannot be had at all.
+constexpr int kTlsUnavailable = -999;
+
+// A page with OpenSSL builds for the platforms that need them.
+const QString kSslDownloadPage = QStringLiteral("https://wiki.openssl.org/index.php/Binaries");
+} // namespace
+
+void TMainWin4Csv::ShowSslLibraryNotice()
+{
+    const QString notice = QStringLiteral("Could not load 32-bit SSL library. See ") + kSslDownloadPage;
+    if (!BrowserOpener::Available()) {
+        MessageBox::Error(this, kApplicationTitle, notice + QStringLiteral("."));
+        return;
+    }
+    const auto answer = MessageBox::Show(this, MessageBox::Kind::Error, kApplicationTitle,
+                                         notice + QStringLiteral(". Open the web?"), QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        BrowserOpener::Open(kSslDownloadPage);
+}
+
+void TMainWin4Csv::sbtnSafeboxesClick()
+{
+    if (FImporting)
+        return;
+    TBusyPointer pointer;
+    TSafeboxList entries;
+    // The access key is not needed for the list: the session asks without one.
+    TVmr session(edtVmrUrl->text(), edtVmrDomain->text(), edtVmrUsername->text(), edtVmrPswd->text());
+    if (!session.Connect()) {
+        pointer.Set(false);
+        if (session.ErrorCode() == kTlsUnavailable)
+            ShowSslLibraryNotice();
+        else
+            MessageBox::Error(this, kApplicationTitle, TImportRun::ConnectionErrorText(session.ErrorMsg()));
+        return;
+    }
+    session.GetSafeboxList(entries);
+
+    if (entries.empty()) {
+        const TNormalPointerWhile normal(pointer);
+        FNoBoxWin->exec();
+        return;
+    }
+    FSafeBoxList->SetEntries(entries);
+    int result = QDialog::Rejected;
+    {
+        const TNormalPointerWhile normal(pointer);
+        result = FSafeBoxList->exec();
+    }
+    if (result != QDialog::Accepted)
+        return;
+    const int index = FSafeBoxList->lbSafeBoxes->currentRow();
+    if (index >= 0 && index < FSafeBoxList->lbSafeBoxes->count())
+        edtSafeBox->setText(FSafeBoxList->lbSafeBoxes->item(index)->text());
+    edtSafeBox->setFocus();
+}
+
+void TMainWin4Csv::btnImportClick()
+{
+    if (FImporting)
+        return;
+    FReportWin->ClearReport();
+    ImportAccounts();
+}
+
+void TMainWin4Csv::ImportAccounts()
+{
+    if (FImporting)
+        return;
+    const QScopedValueRollback<bool> running(FImporting, true);
+    const TRunLock lock(*this);
+    TImportWindowView view(*this);
+    TImportRun run(view);
+    run.Run(edtSafeBox->text(), FAccounts);
+}

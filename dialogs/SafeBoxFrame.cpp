@@ -1,0 +1,32 @@
+#include "dialogs/SafeBoxFrame.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+
+void BuildSafeBoxFrame(QDialog* dialog, QListWidget*& list, QPushButton*& ok, QPushButton*& cancel)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFixedSize(278, 364);
+
+    list = new QListWidget(dialog);
+    list->setObjectName(QStringLiteral("lbSafeBoxes"));
+    list->setGeometry(8, 8, 257, 305);
+
+    ok = new QPushButton(dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setGeometry(49, 319, 85, 35);
+    ok->setDefault(true);
+
+    cancel = new QPushButton(dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(140, 319, 85, 35);
+}
+
+QFont SafeBoxListFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Microsoft Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}

@@ -1,0 +1,465 @@
+#include "app/AccountsModel.h"
+#include "app/Main4Csv.h"
+#include "app/MessageBox.h"
+#include "dialogs/Reports.h"
+#include "dialogs/StatusWin.h"
+#include "server/TlsSupport.h"
+#include "server/TransferOptions.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/DevServerFixture.h"
+#include "tests/support/SilentServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <map>
+
+namespace {
+const QByteArray kCsv = "Alpha,al,csv-pw-1111\n"
+                        "Bravo Six,bs,csv-pw-2222\n"
+                        "Charlie-Thirteen,ct,csv-pw-3333\n";
+const QStringList kTitles = {QStringLiteral("Alpha"), QStringLiteral("Bravo Six"), QStringLiteral("Charlie-Thirteen")};
+const QStringList kCsvPasswords = {QStringLiteral("csv-pw-1111"), QStringLiteral("csv-pw-2222"),
+                                   QStringLiteral("csv-pw-3333")};
+
+QStringList Secrets()
+{
+    return QStringList{QString::fromLatin1(DevServerFixture::kPassword),
+                       QString::fromLatin1(DevServerFixture::kAccessKey)} +
+           kCsvPasswords;
+}
+
+// The report's lines with their styles marked: <b>, <i> and <u> around runs of
+// bold, italic and underlined text.
+QStringList StyledLines(const QTextDocument* document)
+{
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QString line;
+        QString open;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QString tag;
+            if (format.fontWeight() >= QFont::Bold)
+                tag += u'b';
+            if (format.fontItalic())
+                tag += u'i';
+            if (format.fontUnderline())
+                tag += u'u';
+            if (tag != open) {
+                if (!open.isEmpty())
+                    line += QStringLiteral("</%1>").arg(open);
+                if (!tag.isEmpty())
+                    line += QStringLiteral("<%1>").arg(tag);
+                open = tag;
+            }
+            line += it.fragment().text();
+        }
+        if (!open.isEmpty())
+            line += QStringLiteral("</%1>").arg(open);
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList Header(const QString& box, int ok, int errors)
+{
+    return {QStringLiteral("Imported to <b>%1</b>").arg(box), QString(), QStringLiteral("<b>OK:\t\t%1</b>").arg(ok),
+            QStringLiteral("<b>Errors:\t%1</b>").arg(errors), QString(), QStringLiteral("<u>Details:</u>"), QString()};
+}
+
+QStringList TickedTitles(const TAccountList& accounts)
+{
+    QStringList titles;
+    for (const auto& account : accounts) {
+        if (account->Selected())
+            titles << account->Title();
+    }
+    return titles;
+}
+
+QStringList GridMarks(const TMainWin4Csv& main)
+{
+    QStringList marks;
+    const TAccountsModel* model = main.AccountsModel();
+    for (int r = 0; r < model->rowCount(); ++r)
+        marks << model->data(model->index(r, 0)).toString();
+    return marks;
+}
+
+std::map<QString, int> StoredNames(const DevServerFixture& server)
+{
+    std::map<QString, int> names;
+    for (const auto& record : server.records(DevServerFixture::kBoxId)) {
+        if (record.kind == "account")
+            ++names[QString::fromStdString(record.field("name").value_or(""))];
+    }
+    return names;
+}
+
+int Logins(const DevServerFixture& server)
+{
+    int count = 0;
+    for (const auto& request : server.requests())
+        count += request.method == "POST" && request.path == "/api/login" ? 1 : 0;
+    return count;
+}
+
+QStringList ShownMessages()
+{
+    QStringList texts;
+    for (const MessageBox::Shown& shown : MessageBox::TakeShown())
+        texts << shown.text;
+    return texts;
+}
+
+// The main window's controls that an import run holds still, with whether each is enabled.
+QList<bool> LockableStates(const TMainWin4Csv& main)
+{
+    return {main.panKeePass->isEnabled(), main.panVaultmere->isEnabled(), main.gridAccounts->isEnabled(),
+            main.btnFieldMap->isEnabled(), main.btnLoad->isEnabled(),     main.btnImport->isEnabled(),
+            main.btnClose->isEnabled(),    main.sbtnSafeboxes->isEnabled()};
+}
+
+// Closes the report as soon as it is shown.
+void CloseReportWhenShown(TMainWin4Csv& main, int* shownCount = nullptr)
+{
+    TReportWin* report = main.ReportWin();
+    WhenShown(report, [report, shownCount] {
+        if (shownCount)
+            ++*shownCount;
+        report->btnOK->click();
+    });
+}
+} // namespace
+
+class ImportWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void confirmation_data();
+    void confirmation();
+    void failedRunThenSecondRun();
+    void abort_data();
+    void abort();
+    void windowHeldStillDuringRun();
+    void loginFailure_data();
+    void loginFailure();
+    void silentServer();
+
+private:
+    // Loads the three accounts and logs in to the server, target "Personal".
+    void Prepare(TWindowsUnderTest& windows, const DevServerFixture& server);
+
+    TTransferOptions FSavedOptions;
+};
+
+void ImportWindowTest::init()
+{
+    FSavedOptions = DefaultTransferOptions();
+}
+
+void ImportWindowTest::cleanup()
+{
+    DefaultTransferOptions() = FSavedOptions;
+    OverrideTlsAvailability({});
+}
+
+void ImportWindowTest::Prepare(TWindowsUnderTest& windows, const DevServerFixture& server)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(windows.main.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(windows.LoadCsv(kCsv));
+    QCOMPARE(windows.main->Accounts().size(), std::size_t(3));
+    windows.LogIn(server);
+    windows.main->edtSafeBox->setText(QStringLiteral("Personal"));
+    QVERIFY(windows.main->btnImport->isEnabled());
+    MessageBox::TakeShown();
+}
+
+void ImportWindowTest::confirmation_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes imports every ticked account") << true;
+    QTest::newRow("No leaves everything as it was") << false;
+}
+
+void ImportWindowTest::confirmation()
+{
+    QFETCH(bool, yes);
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    const bool headerTicked = main.AccountsModel()->HeaderTicked();
+    const QList<bool> before = LockableStates(main);
+
+    int reportsShown = 0;
+    CloseReportWhenShown(main, &reportsShown);
+    MessageBox::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    main.btnImport->click();
+
+    QCOMPARE(ShownMessages(), QStringList{QStringLiteral("Import accounts to \"Personal\" safebox?")});
+    QCOMPARE(reportsShown, yes ? 1 : 0);
+    if (yes) {
+        QCOMPARE(StyledLines(main.ReportWin()->memReport->document()), Header(QStringLiteral("Personal"), 3, 0) << QString());
+        QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+        QCOMPARE(GridMarks(main), QStringList(3, kUntickedMark));
+        QCOMPARE(StoredNames(server), (std::map<QString, int>{{kTitles[0], 1}, {kTitles[1], 1}, {kTitles[2], 1}}));
+    } else {
+        QCOMPARE(main.ReportWin()->memReport->toPlainText(), QString());
+        QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+        QVERIFY(StoredNames(server).empty());
+    }
+    QCOMPARE(main.AccountsModel()->HeaderTicked(), headerTicked);
+    // The run gives back every control as it found it; Import keeps its state
+    // even though nothing is ticked any more.
+    QCOMPARE(LockableStates(main), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(!main.ExportingStatus()->isVisible());
+    QCOMPARE(main.ExportingStatus()->stOK->text(), QStringLiteral("0"));
+    QCOMPARE(main.ExportingStatus()->stError->text(), QStringLiteral("0"));
+    QVERIFY(StrayWindows(&main).isEmpty());
+}
+
+// Every creation refused: each account is a report line and stays ticked; a
+// second run against the healed server creates each exactly once. The
+// passwords of the login and of the CSV show up nowhere.
+void ImportWindowTest::failedRunThenSecondRun()
+{
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    vmrdev::TFaultSettings faults;
+    faults.cannedReplies["POST /safe/boxes/1/records/account"] = {500, {}, "err,Refused by the test"};
+    server.setFaults(faults);
+
+    QStringList firstReport;
+    WhenShown(main.ReportWin(), [&] {
+        firstReport = StyledLines(main.ReportWin()->memReport->document());
+        QVERIFY(!MentionsAny(ShownTexts(), Secrets()));
+        main.ReportWin()->btnOK->click();
+    });
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    main.btnImport->click();
+
+    QCOMPARE(firstReport.size(), 11);
+    QCOMPARE(firstReport.mid(0, 7), Header(QStringLiteral("Personal"), 0, 3));
+    const QStringList names = {QStringLiteral("Alpha:\t\t\t<i>"), QStringLiteral("<i>Bravo Six:\t\t"),
+                               QStringLiteral("<i>Charlie-Thirteen:\t")};
+    for (int i = 0; i < 3; ++i) {
+        const QString& line = firstReport[7 + i];
+        QVERIFY2(line.startsWith(names[i]) && line.endsWith(QStringLiteral("</i>")), qPrintable(line));
+        QVERIFY2(line.size() > names[i].size() + 4, qPrintable(line));
+    }
+    QCOMPARE(firstReport.last(), QString());
+    QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+    QCOMPARE(GridMarks(main), QStringList(3, kTickedMark));
+    QVERIFY(StoredNames(server).empty());
+
+    server.setFaults({});
+    CloseReportWhenShown(main);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    main.btnImport->click();
+
+    QCOMPARE(StyledLines(main.ReportWin()->memReport->document()), Header(QStringLiteral("Personal"), 3, 0) << QString());
+    QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+    QCOMPARE(StoredNames(server), (std::map<QString, int>{{kTitles[0], 1}, {kTitles[1], 1}, {kTitles[2], 1}}));
+
+    QVERIFY(!MentionsAny(ShownTexts(), Secrets()));
+    main.SaveSettings();
+    for (const QString& name : QDir(windows.dir.path()).entryList(QDir::Files)) {
+        if (name == QStringLiteral("accounts.csv"))
+            continue;
+        QFile file(windows.dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!MentionsAny({QString::fromUtf8(file.readAll())}, Secrets()), qPrintable(name));
+    }
+}
+
+void ImportWindowTest::abort_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes stops after the account in progress") << true;
+    QTest::newRow("No goes on") << false;
+}
+
+// Abort pressed while the first account is sent: the question comes after it.
+void ImportWindowTest::abort()
+{
+    QFETCH(bool, yes);
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    TExportingStatus* status = main.ExportingStatus();
+
+    bool statusShown = false;
+    bool onTop = false;
+    QString accountLine;
+    QTimer::singleShot(0, status, [&] {
+        statusShown = status->isVisible();
+        onTop = status->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        accountLine = status->stAccount->text();
+        QTest::mouseClick(status->btnAbort, Qt::LeftButton);
+    });
+    CloseReportWhenShown(main);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    MessageBox::SetNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
+    main.btnImport->click();
+
+    QVERIFY(statusShown);
+    QVERIFY(onTop);
+    QCOMPARE(accountLine, kTitles[0]);
+    QCOMPARE(ShownMessages(), (QStringList{QStringLiteral("Import accounts to \"Personal\" safebox?"),
+                                          QStringLiteral("Dow you want to abort the import?")}));
+    const QStringList report = StyledLines(main.ReportWin()->memReport->document());
+    if (yes) {
+        QCOMPARE(report, Header(QStringLiteral("Personal"), 1, 0)
+                             << QString() << QStringLiteral("<b>**** Broken by user ****</b>") << QString());
+        QCOMPARE(TickedTitles(main.Accounts()), kTitles.mid(1));
+        QCOMPARE(StoredNames(server), (std::map<QString, int>{{kTitles[0], 1}}));
+    } else {
+        QCOMPARE(report, Header(QStringLiteral("Personal"), 3, 0) << QString());
+        QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+    }
+    QVERIFY(!status->Aborted);
+    QVERIFY(!status->isVisible());
+}
+
+// While the run lets events through, the main window's buttons, shortcuts and
+// close box start nothing.
+void ImportWindowTest::windowHeldStillDuringRun()
+{
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    const QList<bool> before = LockableStates(main);
+    const TKeePass2VmrEntry* firstAccount = main.Accounts().front().get();
+
+    // Outside a run, Esc asks whether to leave.
+    MessageBox::SetNextAnswer(QMessageBox::Cancel);
+    QTest::keyClick(main.gridAccounts, Qt::Key_Escape);
+    QCOMPARE(ShownMessages(), QStringList{QStringLiteral("Exit application?")});
+
+    QList<bool> during;
+    int loginsBefore = -1;
+    int loginsAfter = -1;
+    bool stillVisible = false;
+    bool abortEnabled = false;
+    QTimer::singleShot(0, &main, [&] {
+        during = LockableStates(main);
+        abortEnabled = main.ExportingStatus()->btnAbort->isEnabled();
+        QTest::keyClick(&main, Qt::Key_Escape);
+        main.close();
+        stillVisible = main.isVisible();
+        loginsBefore = Logins(server);
+        main.btnImportClick();
+        main.sbtnSafeboxesClick();
+        loginsAfter = Logins(server);
+    });
+    CloseReportWhenShown(main);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    main.btnImport->click();
+
+    QCOMPARE(during, QList<bool>(before.size(), false));
+    QVERIFY(abortEnabled);
+    QVERIFY(stillVisible);
+    QVERIFY(main.isVisible());
+    QVERIFY(loginsBefore > 0);
+    QCOMPARE(loginsAfter, loginsBefore);
+    QCOMPARE(ShownMessages(), QStringList{QStringLiteral("Import accounts to \"Personal\" safebox?")});
+    QCOMPARE(main.Accounts().front().get(), firstAccount);
+    QCOMPARE(LockableStates(main), before);
+}
+
+void ImportWindowTest::loginFailure_data()
+{
+    QTest::addColumn<bool>("tlsMissing");
+    QTest::newRow("wrong password") << false;
+    QTest::newRow("no TLS library") << true;
+}
+
+// A failed first login is a message (or the TLS notice), nothing is sent and no
+// report is shown.
+void ImportWindowTest::loginFailure()
+{
+    QFETCH(bool, tlsMissing);
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    if (tlsMissing)
+        OverrideTlsAvailability([] { return false; });
+    else
+        main.edtVmrPswd->setText(QStringLiteral("wrong"));
+    const QList<bool> before = LockableStates(main);
+    int reportsShown = 0;
+    CloseReportWhenShown(main, &reportsShown);
+    MessageBox::SetNextAnswer(QMessageBox::No);
+
+    main.btnImport->click();
+
+    const QStringList messages = ShownMessages();
+    QCOMPARE(messages.size(), 1);
+    if (tlsMissing)
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Could not load 32-bit SSL library. See ")), qPrintable(messages[0]));
+    else
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Connection error: ")), qPrintable(messages[0]));
+    QCOMPARE(BrowserOpener::TakeOpened(), QStringList());
+    QCOMPARE(reportsShown, 0);
+    QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+    QVERIFY(StoredNames(server).empty());
+    QCOMPARE(LockableStates(main), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+// A server that takes the connection and never answers: the login gives up
+// within the (shortened) time-out with a readable message, and the window can
+// be used again.
+void ImportWindowTest::silentServer()
+{
+    DevServerFixture server;
+    TSilentServer silent;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    DefaultTransferOptions().LowSpeedSeconds = 1;
+    DefaultTransferOptions().TotalTimeoutMs = 2000;
+    main.edtVmrUrl->setText(QString::fromStdString(silent.baseUrl()));
+    const QList<bool> before = LockableStates(main);
+
+    main.btnImport->click();
+
+    const QStringList messages = ShownMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("Connection error: ")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].size() > 30, qPrintable(messages[0]));
+    QVERIFY(silent.acceptedCount() > 0);
+    QCOMPARE(LockableStates(main), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(StrayWindows(&main).isEmpty());
+
+    // Usable again: the same window imports once pointed at a live server.
+    main.edtVmrUrl->setText(QString::fromStdString(server.baseUrl()));
+    CloseReportWhenShown(main);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    main.btnImport->click();
+    QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+}
+
+QTEST_MAIN(ImportWindowTest)
+#include "ImportWindowTest.moc"

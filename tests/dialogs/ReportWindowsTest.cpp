@@ -1,0 +1,196 @@
+#include "dialogs/Reports.h"
+#include "dialogs/StatusWin.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+// The report's text with each character's style as one letter: p plain, b
+// bold, i italic, u underlined (line ends are not characters of a block).
+QStringList Lines(const QTextDocument* document, QStringList* styles)
+{
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QString text;
+        QString style;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QChar mark = format.fontWeight() >= QFont::Bold ? u'b'
+                               : format.fontItalic()              ? u'i'
+                               : format.fontUnderline()           ? u'u'
+                                                                  : u'p';
+            text += it.fragment().text();
+            style += QString(it.fragment().length(), mark);
+        }
+        lines << text;
+        styles->append(style);
+    }
+    return lines;
+}
+} // namespace
+
+class ReportWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportText_data();
+    void reportText();
+    void reportKeys_data();
+    void reportKeys();
+    void reportResize();
+    void progressWindow();
+};
+
+void ReportWindowsTest::reportText_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("styles");
+
+    // Name lengths 5, 6, 12 and 13 and an empty name choose the tab filler.
+    QTest::newRow("failures") << QStringList{"abcde", "abcdef", "abcdefghijkl", "abcdefghijklm", ""} << false
+                              << QStringList{"Imported to Box", "", "OK:\t\t2", "Errors:\t5", "", "Details:", "",
+                                             "abcde:\t\t\tE", "abcdef:\t\tE", "abcdefghijkl:\t\tE",
+                                             "abcdefghijklm:\tE", ":\t\t\tE", ""}
+                              << QStringList{"ppppppppppppbbb", "", "bbbbbb", "bbbbbbbbb", "", "uuuuuuuu", "",
+                                             "pppppppppi", QString(10, u'i'), QString(16, u'i'), QString(16, u'i'),
+                                             "iiiii", ""};
+    QTest::newRow("aborted without failures")
+        << QStringList{} << true
+        << QStringList{"Imported to Box", "", "OK:\t\t2", "Errors:\t0", "", "Details:", "", "",
+                       "**** Broken by user ****", ""}
+        << QStringList{"ppppppppppppbbb", "", "bbbbbb", "bbbbbbbbb", "", "uuuuuuuu", "", "",
+                       QString(24, u'b'), ""};
+    QTest::newRow("aborted after a failure")
+        << QStringList{"x"} << true
+        << QStringList{"Imported to Box", "", "OK:\t\t2", "Errors:\t1", "", "Details:", "", "x:\t\t\tE", "",
+                       "**** Broken by user ****", ""}
+        << QStringList{"ppppppppppppbbb", "", "bbbbbb", "bbbbbbbbb", "", "uuuuuuuu", "", "pppppi", "",
+                       QString(24, u'b'), ""};
+}
+
+// The report as the window shows it, read back from its document, after a
+// second report has replaced a first one.
+void ReportWindowsTest::reportText()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, aborted);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, styles);
+
+    TReportWin report;
+    report.ReportError(QStringLiteral("earlier"), QStringLiteral("run"));
+    report.FinishReport(QStringLiteral("Old"), 9, 9, true);
+    report.ClearReport();
+    QCOMPARE(report.memReport->toPlainText(), QString());
+
+    for (const QString& name : names)
+        report.ReportError(name, QStringLiteral("E"));
+    report.FinishReport(QStringLiteral("Box"), 2, int(names.size()), aborted);
+
+    QStringList shownStyles;
+    QCOMPARE(Lines(report.memReport->document(), &shownStyles), lines);
+    QCOMPARE(shownStyles, styles);
+    QVERIFY(report.memReport->isReadOnly());
+    QCOMPARE(report.memReport->lineWrapMode(), QTextEdit::NoWrap);
+    QVERIFY(QFontInfo(report.memReport->document()->defaultFont()).fixedPitch());
+}
+
+void ReportWindowsTest::reportKeys_data()
+{
+    QTest::addColumn<bool>("onButton");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Enter in the text") << false << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc in the text") << false << int(Qt::Key_Escape) << true;
+    QTest::newRow("a letter in the text") << false << int(Qt::Key_A) << false;
+    QTest::newRow("Enter on O&K") << true << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc on O&K") << true << int(Qt::Key_Escape) << true;
+    QTest::newRow("a letter on O&K") << true << int(Qt::Key_A) << true;
+    QTest::newRow("F5 on O&K") << true << int(Qt::Key_F5) << true;
+    QTest::newRow("Tab on O&K moves on") << true << int(Qt::Key_Tab) << false;
+    QTest::newRow("an arrow on O&K moves on") << true << int(Qt::Key_Down) << false;
+    QTest::newRow("Shift alone on O&K") << true << int(Qt::Key_Shift) << false;
+}
+
+// Enter and Esc close the report wherever the focus is; on O&K any key closes
+// it but those that move the focus.
+void ReportWindowsTest::reportKeys()
+{
+    QFETCH(bool, onButton);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+
+    TReportWin report;
+    report.FinishReport(QStringLiteral("Box"), 1, 0, false);
+    bool textHadFocus = false;
+    bool stillOpen = true;
+    QTimer::singleShot(0, &report, [&] {
+        textHadFocus = report.focusWidget() == report.memReport;
+        QWidget* target = report.memReport;
+        if (onButton) {
+            report.btnOK->setFocus();
+            target = report.btnOK;
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        stillOpen = report.isVisible();
+        if (stillOpen)
+            report.reject();
+    });
+    const int result = report.exec();
+
+    QVERIFY(textHadFocus);
+    QCOMPARE(!stillOpen, closes);
+    QCOMPARE(result, closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+}
+
+// Enlarged, the text grows with the window and O&K keeps its distance to the
+// bottom-right corner.
+void ReportWindowsTest::reportResize()
+{
+    TReportWin report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    const QRect text = report.memReport->geometry();
+    const QPoint corner = report.rect().bottomRight() - report.btnOK->geometry().bottomRight();
+
+    report.resize(report.width() + 150, report.height() + 90);
+    QTRY_COMPARE(report.memReport->width(), text.width() + 150);
+    QCOMPARE(report.memReport->height(), text.height() + 90);
+    QCOMPARE(report.memReport->pos(), text.topLeft());
+    QCOMPARE(report.rect().bottomRight() - report.btnOK->geometry().bottomRight(), corner);
+    QVERIFY(report.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!report.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+}
+
+// Abort only raises the flag; the window stays up and floats on top.
+void ReportWindowsTest::progressWindow()
+{
+    TExportingStatus status;
+    QCOMPARE(status.windowTitle(), QStringLiteral("Importing"));
+    QCOMPARE(status.btnAbort->text(), QStringLiteral("Abort"));
+    QCOMPARE(status.labOK->text(), QStringLiteral("OK:"));
+    QCOMPARE(status.labError->text(), QStringLiteral("Error:"));
+    QVERIFY(status.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!status.Aborted);
+
+    status.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&status));
+    QTest::mouseClick(status.btnAbort, Qt::LeftButton);
+    QTest::mouseClick(status.btnAbort, Qt::LeftButton);
+    QVERIFY(status.Aborted);
+    QVERIFY(status.isVisible());
+    QCOMPARE(status.stAccount->text(), QStringLiteral("..."));
+    QCOMPARE(status.stOK->text(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(ReportWindowsTest)
+#include "ReportWindowsTest.moc"
