@@ -5,6 +5,7 @@
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
 #include "app/Startup.h"
+#include "dialogs/AdjustGrid.h"
 #include "dialogs/NoBoxWindow.h"
 #include "dialogs/Reports.h"
 #include "dialogs/SafeBoxesWin.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +89,7 @@ private slots:
     void ruleB_data();
     void ruleB();
     void passwordColumnChangeRunsOnlyRuleA();
+    void burstOfResizesCostsOneFitting();
     void closeAsks_data();
     void closeAsks();
     void closingOtherwiseWritesNothing();
@@ -428,6 +431,35 @@ void MainWindowTest::passwordColumnChangeRunsOnlyRuleA()
     Window()->gridAccountsFixedCellClick(0, 1);
     Window()->gridAccountsFixedCellClick(0, 1);
     QVERIFY(!Window()->btnImport->isEnabled());
+}
+
+void MainWindowTest::burstOfResizesCostsOneFitting()
+{
+    ShowAndActivate();
+    QTableView* grid = Window()->gridAccounts;
+    QHeaderView* header = grid->horizontalHeader();
+    QTRY_COMPARE(Window()->edtVmrDomain->text(), QStringLiteral("System"));
+    QCoreApplication::processEvents();
+
+    TGridGeometry before;
+    for (int c = 0; c < header->count(); ++c)
+        before.Widths.push_back(header->sectionSize(c));
+    before.FixedCols = 1;
+    before.BorderAllowance = 2 * grid->frameWidth();
+    before.ScrollBarWidth = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+
+    for (int width = 710; width <= 1000; width += 10)
+        Window()->resize(width, 700);
+    QTRY_COMPARE(grid->width() > 900, true);
+    before.OuterWidth = grid->width();
+    // Each fitting moves the columns (a widening leaves them past the edge), so
+    // more than one fitting would end elsewhere.
+    const std::vector<int> once = FitColumnWidths(before);
+    QTRY_COMPARE(header->sectionSize(6), once[6]);
+    for (int c = 0; c < header->count(); ++c)
+        QCOMPARE(header->sectionSize(c), once[c]);
+    QTest::qWait(20);
+    QCOMPARE(header->sectionSize(1), once[1]);
 }
 
 void MainWindowTest::closeAsks_data()
