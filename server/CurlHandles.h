@@ -74,3 +74,10 @@ private:
 
 // curl_global_init, done once per process before the first handle is made.
 void EnsureCurlGlobalInit();
+
+// The TLS session cache that every handle of the process shares, so that each
+// new login to a server it has spoken to resumes a TLS session instead of a
+// full handshake (the import logs in afresh for every account). Only the TLS
+// layer's sessions are shared: cookies and connections stay with each handle.
+// libcurl resumes a session only for the same host, port and TLS settings.
+CURLSH* SharedTlsSessions();

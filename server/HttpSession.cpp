@@ -92,6 +92,8 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (CURLSH* share = SharedTlsSessions())
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
     if (!options.CaFile.isEmpty()) {
         // Only the given CAs: the system's folder of certificates is not consulted.
         curl_easy_setopt(easy, CURLOPT_CAINFO, options.CaFile.toLocal8Bit().constData());

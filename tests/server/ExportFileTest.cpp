@@ -91,7 +91,9 @@ TEST(ExportFile, SizeLimitIsCheckedBeforeAnythingIsSent)
     DevServerFixture server;
     auto session = MakeSession(server.baseUrl());
     TTransferOptions options = TestTransferOptions();
-    options.TotalTimeoutMs = 120000; // 15 MB through a debug build of the server
+    // 15 MB through a debug build of the server, which then works on it for a while.
+    options.TotalTimeoutMs = 120000;
+    options.LowSpeedSeconds = 60;
     session->SetTransferOptions(options);
     ASSERT_TRUE(session->Connect());
     session->SetAccessKey(DevServerFixture::kAccessKey);
