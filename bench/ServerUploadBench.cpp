@@ -1,8 +1,10 @@
 // Accounts per second uploaded to a Vaultmere server, the way the import run
 // does it: one fresh session with its own login per account. Beside it, a
 // minimal libcurl loop that makes the same two requests under the same
-// connection rules, and the same loop with a fresh connection for the creating
-// request (the other way to keep libcurl from repeating it), for comparison.
+// connection rules (a new handle per account, the login's connection reused for
+// the record, TLS sessions resumed from a shared cache), and the same loop with
+// a fresh connection for the creating request (the other way to keep libcurl
+// from repeating it), for comparison. The variants take turns in rounds.
 //
 //   bench_server_upload URL CAFILE USER ACCESSKEY BOXID COUNT   (password in VMR_PASSWORD)
 
@@ -13,10 +15,12 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,7 +94,7 @@ long Post(CURL* easy, const std::string& url, curl_slist* headers, const QByteAr
 }
 
 // The same requests as a session makes, with nothing around them.
-int RunRaw(const TSetup& setup, const char* run, bool freshForCreate)
+int RunRaw(const TSetup& setup, const char* run, bool freshForCreate, CURLSH* share)
 {
     const std::string base = TVmr::NormalizeURL(setup.Url, true).toStdString();
     const std::string ca = setup.CaFile.toStdString();
@@ -111,6 +115,7 @@ int RunRaw(const TSetup& setup, const char* run, bool freshForCreate)
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
         if (!ca.empty()) {
             curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
             curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
@@ -129,16 +134,27 @@ int RunRaw(const TSetup& setup, const char* run, bool freshForCreate)
     return ok;
 }
 
-template <typename F> double PerSecond(const char* name, int count, F&& run)
+// Runs the variants in turns, so that a change in the machine's load
+// touches each of them alike, and adds up each variant's time.
+struct TVariant
 {
-    const auto start = std::chrono::steady_clock::now();
-    const int ok = run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double rate = ok / seconds;
-    std::printf("%-44s %6d of %6d accounts in %7.3f s: %8.1f accounts/s\n", name, ok, count, seconds, rate);
-    if (ok != count)
-        std::printf("  (%d failed)\n", count - ok);
-    return rate;
+    const char* Name;
+    std::function<int(int round)> Run;
+    int Ok = 0;
+    double Seconds = 0;
+
+    double Rate() const { return Ok / Seconds; }
+};
+
+void RunInTurns(std::vector<TVariant>& variants, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (TVariant& variant : variants) {
+            const auto start = std::chrono::steady_clock::now();
+            variant.Ok += variant.Run(round);
+            variant.Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
 }
 
 } // namespace
@@ -156,21 +172,40 @@ int main(int argc, char** argv)
     DefaultTransferOptions().CaFile = setup.CaFile;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
+    // A shared TLS session cache for the raw loops, as TVmr has one.
+    CURLSH* share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+
     // One round each to warm up the server and the TLS library.
     TSetup warm = setup;
     warm.Count = 20;
     RunSessions(warm, "warm-session");
-    RunRaw(warm, "warm-raw", false);
+    RunRaw(warm, "warm-raw", false, share);
 
-    const double session = PerSecond("TVmr, one session and login per account", setup.Count,
-                                     [&] { return RunSessions(setup, "session"); });
-    const double raw = PerSecond("raw libcurl, same requests and rules", setup.Count,
-                                 [&] { return RunRaw(setup, "raw", false); });
-    const double fresh = PerSecond("raw libcurl, fresh connection for the record", setup.Count,
-                                   [&] { return RunRaw(setup, "fresh", true); });
+    constexpr int kRounds = 4;
+    TSetup round = setup;
+    round.Count = setup.Count / kRounds;
+    const auto tag = [](const char* run, int r) { return std::string(run) + " round " + std::to_string(r); };
+    std::vector<TVariant> variants{
+        {"TVmr, one session and login per account",
+         [&](int r) { return RunSessions(round, tag("session", r).c_str()); }},
+        {"raw libcurl, same requests and rules", [&](int r) { return RunRaw(round, tag("raw", r).c_str(), false, share); }},
+        {"raw libcurl, fresh connection for the record",
+         [&](int r) { return RunRaw(round, tag("fresh", r).c_str(), true, share); }},
+    };
+    RunInTurns(variants, kRounds);
+
+    const int total = round.Count * kRounds;
+    for (const TVariant& variant : variants)
+        std::printf("%-46s %6d of %6d accounts in %7.3f s: %8.1f accounts/s\n", variant.Name, variant.Ok, total,
+                    variant.Seconds, variant.Rate());
+    const double session = variants[0].Rate();
+    const double raw = variants[1].Rate();
+    const double fresh = variants[2].Rate();
     std::printf("TVmr / raw: %.2f   (targets: >= 500 accounts/s and >= 0.80)\n", session / raw);
-    std::printf("cost of a fresh connection per record instead: %.0f%% fewer accounts/s than the raw loop\n",
+    std::printf("a fresh connection for each record instead would cost %.0f%% of the raw rate\n",
                 100.0 * (1.0 - fresh / raw));
+    curl_share_cleanup(share);
     curl_global_cleanup();
     return 0;
 }
