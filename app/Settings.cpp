@@ -3,6 +3,7 @@
 #include "app/IniFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -25,9 +26,26 @@ QString SettingsPathFor(const QString& executablePath)
     return info.path() + u'/' + name + QStringLiteral(".ini");
 }
 
+QString ChooseSettingsPath(const QString& executablePath, const QString& xdgConfigHome, const QString& homeDir,
+                           const std::function<bool(const QString& folder)>& folderIsWritable)
+{
+    const QString beside = SettingsPathFor(executablePath);
+    if (QFileInfo::exists(beside) || folderIsWritable(QFileInfo(executablePath).path()))
+        return beside;
+    const QString configHome = !xdgConfigHome.isEmpty() && QDir::isAbsolutePath(xdgConfigHome)
+                                   ? xdgConfigHome
+                                   : homeDir + QStringLiteral("/.config");
+    return configHome + QStringLiteral("/csvtovmr/csvtovmr.ini");
+}
+
 QString DefaultSettingsPath()
 {
-    return SettingsPathFor(QCoreApplication::applicationFilePath());
+    const auto folderIsWritable = [](const QString& folder) {
+        const QFileInfo info(folder);
+        return info.isDir() && info.isWritable();
+    };
+    return ChooseSettingsPath(QCoreApplication::applicationFilePath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                              QDir::homePath(), folderIsWritable);
 }
 
 TStoredSettings ReadSettings(const QString& path)
@@ -45,6 +63,8 @@ TStoredSettings ReadSettings(const QString& path)
 void WriteSettings(const QString& path, int fieldSeparator, const QString& loginUrl, const QString& domain,
                    const QString& username)
 {
+    // The folder under ~/.config does not exist before the first write.
+    QDir().mkpath(FolderPart(path));
     TIniFile ini(path);
     if (fieldSeparator >= 0)
         ini.WriteInteger(kCsvSection, kSeparatorKey, fieldSeparator);

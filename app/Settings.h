@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What the settings file keeps between runs. Passwords, access keys, the safebox
 // and the CSV choices other than the separator are never part of it.
 struct TStoredSettings
@@ -13,17 +15,25 @@ struct TStoredSettings
     QString Username;
 };
 
-// The settings file beside the running executable: its path with the extension
-// replaced by ".ini".
+// The settings file of the running program (see ChooseSettingsPath).
 QString DefaultSettingsPath();
+// The file beside an executable: its path with the extension replaced by ".ini".
 QString SettingsPathFor(const QString& executablePath);
+
+// Beside the executable when a settings file already stands there or its folder
+// is writable, as for a program unpacked into a folder of its own. An installed
+// program cannot write beside itself (/usr/bin), so it keeps the file in
+// $XDG_CONFIG_HOME/csvtovmr/csvtovmr.ini instead, or ~/.config/... when that
+// variable is unset, empty or not an absolute path.
+QString ChooseSettingsPath(const QString& executablePath, const QString& xdgConfigHome, const QString& homeDir,
+                           const std::function<bool(const QString& folder)>& folderIsWritable);
 
 // Missing files, sections and keys give the defaults (domain "System").
 TStoredSettings ReadSettings(const QString& path);
 
 // Writes the separator position when it is 0 or more, and each text only when it
 // is not empty, so a field left empty keeps what was stored. A password in the
-// URL is dropped. Throws EFileError "Unable to write to <path>".
+// URL is dropped. The file's folder is created when missing. Throws EFileError "Unable to write to <path>".
 void WriteSettings(const QString& path, int fieldSeparator, const QString& loginUrl, const QString& domain,
                    const QString& username);
 

@@ -105,7 +105,9 @@ TEST_F(SettingsFile, PasswordInTheUrlIsNeverWritten)
 
 TEST_F(SettingsFile, FailedWriteNamesTheFile)
 {
-    for (const QString& path : {FDir.path(), FDir.filePath(QStringLiteral("missing/csvtovmr.ini"))}) {
+    // A folder cannot be made below a plain file.
+    Write("a file, not a folder");
+    for (const QString& path : {FDir.path(), Path() + QStringLiteral("/csvtovmr.ini")}) {
         try {
             WriteSettings(path, 0, QString(), QStringLiteral("System"), QString());
             ADD_FAILURE() << "no error for " << path.toStdString();
