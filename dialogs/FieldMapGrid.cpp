@@ -91,6 +91,9 @@ bool TFieldMapGrid::eventFilter(QObject* watched, QEvent* event)
         QPainter painter(FCorner);
         QStyleOptionHeader option;
         option.initFrom(FCorner);
+        // The button is disabled so that a click on it does nothing; its text
+        // is still the grid's own and is drawn as such.
+        option.state |= QStyle::State_Enabled;
         option.rect = FCorner->rect();
         option.position = QStyleOptionHeader::OnlyOneSection;
         TFieldMapHeader::PaintBands(&painter, FCorner, option, QString(), kCornerText);

@@ -1,0 +1,147 @@
+#include "dialogs/PreviewLines.h"
+
+#include "csv/TextReader.h"
+#include "model/Errors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kShown = 18;
+
+struct TCase
+{
+    const char* name;
+    std::string bytes;
+    int encodingPos;
+    // The message expected from both readers, before the hint; empty for none.
+    const char* fault;
+};
+
+std::string Lines(int count, const std::string& text)
+{
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+        lines += text + std::to_string(i) + "\n";
+    return lines;
+}
+
+// A block of ASCII that ends one byte short of the reader's 256 KiB blocks.
+std::string UpToBlockEnd()
+{
+    return std::string(256 * 1024 - 1, 'a');
+}
+
+std::string Utf16(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
+    }
+    return bytes;
+}
+
+struct TOutcome
+{
+    QStringList lines;
+    std::optional<QString> encodingError;
+};
+
+template <class Read> TOutcome Outcome(Read&& read)
+{
+    try {
+        return {read(), std::nullopt};
+    } catch (const EEncodingError& error) {
+        return {{}, error.Message()};
+    }
+}
+
+class PreviewLinesTest : public testing::TestWithParam<TCase>
+{
+protected:
+    QString Write(const std::string& bytes)
+    {
+        const QString path = FDir.filePath(QStringLiteral("preview.csv"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes.data(), qint64(bytes.size()));
+        return path;
+    }
+
+    QTemporaryDir FDir;
+};
+
+// The preview must fail exactly where the loader fails, with the same words,
+// and otherwise show the loader's first lines.
+TEST_P(PreviewLinesTest, AgreesWithTheLoadersReader)
+{
+    const TCase& c = GetParam();
+    const QString path = Write(c.bytes);
+    const TCodePage codePage =
+        c.encodingPos == 1 ? TCodePage::cpUTF8 : (c.encodingPos == 2 ? TCodePage::cpUTF16 : TCodePage::cpDefault);
+
+    const TOutcome preview = Outcome([&] { return ReadPreviewLines(path, c.encodingPos, kShown); });
+    const TOutcome loader = Outcome([&] { return ReadCsvLines(path, codePage); });
+
+    if (*c.fault) {
+        ASSERT_TRUE(preview.encodingError.has_value());
+        EXPECT_EQ(preview.encodingError->toStdString(), c.fault);
+        ASSERT_TRUE(loader.encodingError.has_value());
+        EXPECT_EQ(WithCodePageHint(*preview.encodingError), *loader.encodingError);
+    } else {
+        ASSERT_FALSE(preview.encodingError.has_value()) << preview.encodingError->toStdString();
+        ASSERT_FALSE(loader.encodingError.has_value());
+        EXPECT_EQ(preview.lines, loader.lines.mid(0, kShown));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, PreviewLinesTest,
+    testing::Values(
+        TCase{"Utf8MixedScriptsAndMark", "\xEF\xBB\xBF\xC5\xA0\xC3\xA1rka;\xF0\x9F\x94\x91\r\nb\rc\n\nd", 1, ""},
+        TCase{"Utf8LoneContinuation", "ok\n\x80", 1, "Invalid UTF-8 byte sequence in line 2"},
+        TCase{"Utf8Overlong", "a\r\nb\r\xC0\xAF", 1, "Invalid UTF-8 byte sequence in line 3"},
+        TCase{"Utf8OverlongThreeBytes", "\xE0\x80\x80", 1, "Invalid UTF-8 byte sequence in line 1"},
+        TCase{"Utf8Surrogate", "x\n\xED\xA0\x80", 1, "Invalid UTF-8 byte sequence in line 2"},
+        TCase{"Utf8AboveUnicode", "\xF4\x90\x80\x80", 1, "Invalid UTF-8 byte sequence in line 1"},
+        TCase{"Utf8LeadBeforeLineBreak", "\xC5\n\n", 1, "Invalid UTF-8 byte sequence in line 1"},
+        TCase{"Utf8TruncatedAtEnd", "abc\xE2\x82", 1, "Incomplete UTF-8 byte sequence at the end of the file"},
+        TCase{"Utf8FaultFarBelowShownLines", Lines(40, "line") + "\xE8\n", 1,
+              "Invalid UTF-8 byte sequence in line 41"},
+        TCase{"Utf8CharacterAcrossBlocks", UpToBlockEnd() + "\xC5\xA0\n" + Lines(30, "x"), 1, ""},
+        TCase{"Utf8FaultAcrossBlocks", UpToBlockEnd() + "\xC5\x41", 1, "Invalid UTF-8 byte sequence in line 1"},
+        TCase{"Utf16PairAndMark", "\xFF\xFE" + Utf16(u"a\U0001F511;b\r\nc"), 2, ""},
+        TCase{"Utf16LoneLow", Utf16(u"a\nb\n\xDC00"), 2, "Unpaired UTF-16 surrogate in line 3"},
+        TCase{"Utf16HighThenText", Utf16(u"a\r\xD800" u"b"), 2, "Unpaired UTF-16 surrogate in line 2"},
+        TCase{"Utf16HighAtEnd", Utf16(u"a\n\xD83D"), 2, "Unpaired UTF-16 surrogate in line 2"},
+        TCase{"Utf16OddLength", Utf16(u"ab") + "c", 2, "Odd number of bytes in UTF-16 text"},
+        TCase{"AnsiTakesEveryByte", Lines(30, "\xE8\x80\xFF") + "\xC0\xAF", 0, ""}),
+    [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.name); });
+
+TEST(PreviewLines, KeepsOnlyTheLeadingLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Lines(100, "row").c_str());
+    file.close();
+
+    const QStringList lines = ReadPreviewLines(path, 1, 3);
+    EXPECT_EQ(lines, QStringList({"row1", "row2", "row3"}));
+}
+
+TEST(PreviewLines, MissingFileIsAFileError)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(ReadPreviewLines(dir.filePath(QStringLiteral("none.csv")), 1, 3), EFileError);
+}
+
+} // namespace
