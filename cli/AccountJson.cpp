@@ -2,86 +2,128 @@
 
 #include <QChar>
 
+#include <cstring>
+
 namespace {
 
-void AppendEscape(std::string& out, char16_t unit)
+char* WriteEscape(char* out, char16_t unit)
 {
     static const char digits[] = "0123456789abcdef";
-    out += "\\u";
+    *out++ = '\\';
+    *out++ = 'u';
     for (int shift = 12; shift >= 0; shift -= 4)
-        out += digits[(unit >> shift) & 0xf];
+        *out++ = digits[(unit >> shift) & 0xf];
+    return out;
+}
+
+template <std::size_t N> char* WriteLiteral(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
 }
 
 } // namespace
 
-void AppendJsonString(std::string& out, QStringView text)
+std::size_t JsonStringBound(QStringView text)
 {
-    out += '"';
+    // Every UTF-16 unit takes at most six bytes (a \u escape), plus the quotes.
+    return std::size_t(text.size()) * 6 + 2;
+}
+
+char* WriteJsonString(char* out, QStringView text)
+{
+    *out++ = '"';
     const qsizetype size = text.size();
     const char16_t* data = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = data[i];
-        if (unit < 0x80) {
+        if (unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\') {
+            *out++ = char(unit);
+        } else if (unit < 0x80) {
             switch (unit) {
             case u'"':
-                out += "\\\"";
+                out = WriteLiteral(out, "\\\"");
                 break;
             case u'\\':
-                out += "\\\\";
+                out = WriteLiteral(out, "\\\\");
                 break;
             case u'\n':
-                out += "\\n";
+                out = WriteLiteral(out, "\\n");
                 break;
             case u'\r':
-                out += "\\r";
+                out = WriteLiteral(out, "\\r");
                 break;
             case u'\t':
-                out += "\\t";
+                out = WriteLiteral(out, "\\t");
                 break;
             default:
-                if (unit < 0x20)
-                    AppendEscape(out, unit);
-                else
-                    out += char(unit);
+                out = WriteEscape(out, unit);
             }
         } else if (unit < 0x800) {
-            out += char(0xC0 | (unit >> 6));
-            out += char(0x80 | (unit & 0x3F));
+            *out++ = char(0xC0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3F));
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
             const char32_t code = QChar::surrogateToUcs4(unit, data[++i]);
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
         } else if (QChar::isSurrogate(unit)) {
-            AppendEscape(out, unit);
+            out = WriteEscape(out, unit);
         } else {
-            out += char(0xE0 | (unit >> 12));
-            out += char(0x80 | ((unit >> 6) & 0x3F));
-            out += char(0x80 | (unit & 0x3F));
+            *out++ = char(0xE0 | (unit >> 12));
+            *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = char(0x80 | (unit & 0x3F));
         }
     }
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+void AppendJsonString(std::string& out, QStringView text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + JsonStringBound(text));
+    out.resize(std::size_t(WriteJsonString(out.data() + start, text) - out.data()));
+}
+
+std::size_t AccountJsonBound(const TKeePass2VmrEntry& account)
+{
+    // The keys, punctuation and the longest literals take well under 128 bytes.
+    return 128 + JsonStringBound(account.Title()) + JsonStringBound(account.Description()) +
+           JsonStringBound(account.Notes()) + JsonStringBound(account.Tags()) + JsonStringBound(account.URL()) +
+           JsonStringBound(account.UserName()) + JsonStringBound(account.Password());
+}
+
+char* WriteAccountJson(char* out, const TKeePass2VmrEntry& account, bool showPasswords)
+{
+    out = WriteLiteral(out, "{\"title\":");
+    out = WriteJsonString(out, account.Title());
+    out = WriteLiteral(out, ",\"description\":");
+    out = WriteJsonString(out, account.Description());
+    out = WriteLiteral(out, ",\"notes\":");
+    out = WriteJsonString(out, account.Notes());
+    out = WriteLiteral(out, ",\"tags\":");
+    out = WriteJsonString(out, account.Tags());
+    out = WriteLiteral(out, ",\"url\":");
+    out = WriteJsonString(out, account.URL());
+    out = WriteLiteral(out, ",\"username\":");
+    out = WriteJsonString(out, account.UserName());
+    out = WriteLiteral(out, ",\"password\":");
+    if (showPasswords)
+        out = WriteJsonString(out, account.Password());
+    else if (account.Password().isEmpty())
+        out = WriteLiteral(out, "false");
+    else
+        out = WriteLiteral(out, "true");
+    if (account.Selected())
+        return WriteLiteral(out, ",\"selected\":true}\n");
+    return WriteLiteral(out, ",\"selected\":false}\n");
 }
 
 void AppendAccountJson(std::string& out, const TKeePass2VmrEntry& account, bool showPasswords)
 {
-    out += "{\"title\":";
-    AppendJsonString(out, account.Title());
-    out += ",\"description\":";
-    AppendJsonString(out, account.Description());
-    out += ",\"notes\":";
-    AppendJsonString(out, account.Notes());
-    out += ",\"tags\":";
-    AppendJsonString(out, account.Tags());
-    out += ",\"url\":";
-    AppendJsonString(out, account.URL());
-    out += ",\"username\":";
-    AppendJsonString(out, account.UserName());
-    out += ",\"password\":";
-    if (showPasswords)
-        AppendJsonString(out, account.Password());
-    else
-        out += account.Password().isEmpty() ? "false" : "true";
-    out += account.Selected() ? ",\"selected\":true}\n" : ",\"selected\":false}\n";
+    const std::size_t start = out.size();
+    out.resize(start + AccountJsonBound(account));
+    out.resize(std::size_t(WriteAccountJson(out.data() + start, account, showPasswords) - out.data()));
 }

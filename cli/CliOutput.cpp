@@ -1,5 +1,11 @@
 #include "cli/CliOutput.h"
 
+namespace {
+
+constexpr std::size_t kChunk = std::size_t(1) << 20;
+
+} // namespace
+
 void PrintLine(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -14,9 +20,30 @@ int ReportUsageError(const QString& command, const TUsageError& error, const QSt
     return kExitUsage;
 }
 
+TOutputBuffer::TOutputBuffer(std::FILE* stream)
+    : FStream(stream), FData(std::make_unique_for_overwrite<char[]>(kChunk)), FCapacity(kChunk)
+{
+}
+
+char* TOutputBuffer::Room(std::size_t count)
+{
+    if (FSize + count > FCapacity) {
+        if (!Flush())
+            return nullptr;
+        if (count > FCapacity) {
+            FData = std::make_unique_for_overwrite<char[]>(count);
+            FCapacity = count;
+        }
+    }
+    return FData.get() + FSize;
+}
+
 bool TOutputBuffer::Flush()
 {
-    const bool written = std::fwrite(FText.data(), 1, FText.size(), FStream) == FText.size();
-    FText.clear();
-    return written && std::fflush(FStream) == 0;
+    if (!FFailed && FSize > 0)
+        FFailed = std::fwrite(FData.get(), 1, FSize, FStream) != FSize;
+    FSize = 0;
+    if (!FFailed)
+        FFailed = std::fflush(FStream) != 0;
+    return !FFailed;
 }

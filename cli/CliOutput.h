@@ -2,8 +2,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdio>
-#include <string>
+#include <memory>
 
 // Exit codes shared by every command.
 constexpr int kExitOk = 0;
@@ -22,20 +23,23 @@ void PrintLine(std::FILE* stream, const QString& text);
 // The usage error line followed by the usage text, on standard error.
 int ReportUsageError(const QString& command, const TUsageError& error, const QString& usage);
 
-// Collects UTF-8 output and writes it in large pieces.
+// Collects output bytes and writes them to a stream in large pieces. A writer
+// asks for room for at most count bytes, fills some of it and says where it ended.
 class TOutputBuffer
 {
 public:
-    explicit TOutputBuffer(std::FILE* stream) : FStream(stream) { FText.reserve(kChunk * 2); }
+    explicit TOutputBuffer(std::FILE* stream);
 
-    std::string& Text() { return FText; }
-    // Writes the collected text once enough has gathered; false if writing failed.
-    bool Spill() { return FText.size() < kChunk || Flush(); }
-    // Writes all collected text; false if writing failed.
+    // Room for count bytes; earlier output may be written out first. Null once writing failed.
+    char* Room(std::size_t count);
+    void Advance(char* end) { FSize = std::size_t(end - FData.get()); }
+    // Writes all collected bytes; false if any writing failed.
     bool Flush();
 
 private:
-    static constexpr std::size_t kChunk = 1 << 20;
     std::FILE* FStream;
-    std::string FText;
+    std::unique_ptr<char[]> FData;
+    std::size_t FCapacity;
+    std::size_t FSize = 0;
+    bool FFailed = false;
 };

@@ -17,38 +17,36 @@ namespace {
 
 QString Usage()
 {
-    return QStringLiteral(
-               "Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
-               "                            --safebox NAME [--yes] [--cacert FILE]\n"
-               "\n"
-               "Loads FILE into accounts, ticks every one of them and imports them into the\n"
-               "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
-               "safebox is found by its name as the server lists it, one login is made for\n"
-               "every account, and the report is printed on standard output (line ends LF,\n"
-               "tabs kept). Ctrl+C asks, after the account in progress, whether to stop.\n"
-               "\n"
-               "The password and the access key are taken from the environment variables\n"
-               "VMR_PASSWORD and VMR_ACCESS_KEY, or asked for on the terminal without echo;\n"
-               "they are never given on the command line.\n"
-               "\n") +
+    return QStringLiteral("Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
+                          "                            --safebox NAME [--yes] [--cacert FILE]\n"
+                          "\n"
+                          "Loads FILE into accounts, ticks every one of them and imports them into the\n"
+                          "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
+                          "safebox is found by its name as the server lists it, one login is made for\n"
+                          "every account, and the report is printed on standard output (line ends LF,\n"
+                          "tabs kept). Ctrl+C asks, after the account in progress, whether to stop.\n"
+                          "\n"
+                          "The password and the access key are taken from the environment variables\n"
+                          "VMR_PASSWORD and VMR_ACCESS_KEY, or asked for on the terminal without echo;\n"
+                          "they are never given on the command line.\n"
+                          "\n") +
            LoadOptionsHelp() +
-           QStringLiteral(
-               "\n"
-               "  --url URL           the server's login URL (\"http://\" is added when the URL\n"
-               "                      names no scheme)\n"
-               "  --domain DOMAIN     the login domain, if the server uses one\n"
-               "  --user USER         the user name\n"
-               "  --safebox NAME      the target safebox, as the safebox list shows it\n"
-               "  --yes               answer the questions with yes instead of asking them on\n"
-               "                      the terminal\n"
-               "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
-               "  --help              show this help\n"
-               "Options may also be written as --option=value.\n"
-               "\n"
-               "Exit status: 0 when every account was created; 3 when the run finished but\n"
-               "some account was not created (see the report); 1 when the run could not\n"
-               "start (the file, the login or the safebox failed, or the answer was no), with\n"
-               "the reason on standard error; 2 for a wrong command line.");
+           QStringLiteral("\n"
+                          "  --url URL           the server's login URL (\"http://\" is added when the URL\n"
+                          "                      names no scheme)\n"
+                          "  --domain DOMAIN     the login domain, if the server uses one\n"
+                          "  --user USER         the user name\n"
+                          "  --safebox NAME      the target safebox, as the safebox list shows it\n"
+                          "  --yes               answer the questions with yes instead of asking them on\n"
+                          "                      the terminal\n"
+                          "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
+                          "  --help              show this help\n"
+                          "Options may also be written as --option=value.\n"
+                          "\n"
+                          "Exit status: 0 when every account was created; 3 when the run finished but\n"
+                          "some account was not created (see the report); 1 when the run could not\n"
+                          "start (the file, the login or the safebox failed, or the answer was no), with\n"
+                          "the reason on standard error; 2 for a wrong command line.");
 }
 
 struct TImportOptions
@@ -168,9 +166,10 @@ int RunImportCommand(const QStringList& args)
     for (auto& account : accounts)
         account->SetSelected(true);
 
-    const std::optional<QString> password = ReadPassword(QStringLiteral("Password for %1: ").arg(options.Login.UserName));
-    const std::optional<QString> accessKey = password ? ReadSecret("VMR_ACCESS_KEY", QStringLiteral("Access key: "))
-                                                      : std::nullopt;
+    const std::optional<QString> password =
+        ReadPassword(QStringLiteral("Password for %1: ").arg(options.Login.UserName));
+    const std::optional<QString> accessKey =
+        password ? ReadSecret("VMR_ACCESS_KEY", QStringLiteral("Access key: ")) : std::nullopt;
     if (!password || !accessKey) {
         PrintLine(stderr, QStringLiteral("csvtovmr-cli import: no %1: set %2 or run it on a terminal")
                               .arg(password ? QStringLiteral("access key") : QStringLiteral("password"),

@@ -67,14 +67,22 @@ int RunLoadCommand(const QStringList& args)
     }
 
     TOutputBuffer output(stdout);
+    bool written = true;
     for (const auto& account : accounts) {
-        AppendAccountJson(output.Text(), *account, options.ShowPasswords);
-        if (!output.Spill())
+        char* room = output.Room(AccountJsonBound(*account));
+        if (!room) {
+            written = false;
             break;
+        }
+        output.Advance(WriteAccountJson(room, *account, options.ShowPasswords));
     }
-    if (!output.Flush()) {
+    if (!output.Flush() || !written) {
         PrintLine(stderr, ErrorBoxText(QStringLiteral("Cannot write the accounts")));
         return kExitFailure;
     }
+    // The process ends right after this: freeing a million accounts one by one
+    // would only delay that, the system takes the memory back at once.
+    static auto* const kept = new TAccountList;
+    *kept = std::move(accounts);
     return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "cli/MemoryTuning.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +23,7 @@ QString Overview()
 
 int main(int argc, char** argv)
 {
+    TuneAllocatorForBulkLoading();
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {

@@ -45,6 +45,10 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
                                      params.ColInts.PasswordClm};
     const std::int64_t first = std::max(params.FirstRow, 1);
     const std::int64_t last = std::min(params.LastRow, csv.RowCount());
+    if (last >= first) {
+        names.Reserve(qsizetype(last - first + 1));
+        accounts.reserve(accounts.size() + size_t(last - first + 1));
+    }
     std::array<QString, 7> cells;
     for (std::int64_t row = first; row <= last; ++row) {
         bool empty = true;

@@ -63,9 +63,12 @@ QStringView TTextReader::ReadLine()
     while (true) {
         const char16_t* data = FText.data();
         const qsizetype size = FEnd;
-        qsizetype end = scan;
-        while (end < size && (data[end] > u'\r' || (data[end] != u'\n' && data[end] != u'\r')))
-            ++end;
+        // The first LF, then the first CR before it: two vectorised searches.
+        const QStringView rest(data + scan, size - scan);
+        qsizetype end = rest.indexOf(u'\n');
+        end = end < 0 ? size : scan + end;
+        if (const qsizetype cr = QStringView(data + scan, end - scan).indexOf(u'\r'); cr >= 0)
+            end = scan + cr;
         if (end < size) {
             if (data[end] == u'\r' && end + 1 == size && !FDeviceDone) {
                 // Whether an LF follows is in the next block.

@@ -1,8 +1,15 @@
 #include "csv/UniqueName.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 
-TNameList::TKey TNameList::TKey::Of(const QString& name)
+namespace {
+
+constexpr std::int32_t kFirstSuffix = 2;
+
+} // namespace
+
+std::uint64_t TNameList::HashOf(const QString& name)
 {
     // Consistent with the case-blind comparison: letters are hashed case-folded.
     // Surrogates are left out, so the hash cannot disagree with the comparison
@@ -15,25 +22,95 @@ TNameList::TKey TNameList::TKey::Of(const QString& name)
         else if (!ch.isSurrogate())
             folded.append(ch.toCaseFolded().unicode());
     }
-    return TKey{name, qHash(QStringView(folded.constData(), folded.size()), 0)};
+    // A fixed seed: the table must agree with itself, not with other processes.
+    return qHash(QStringView(folded.constData(), folded.size()), size_t(0x9E3779B97F4A7C15u));
+}
+
+std::size_t TNameList::Find(const QString& name, std::uint64_t hash) const
+{
+    const std::size_t mask = FSlots.size() - 1;
+    const auto tag = std::uint32_t(hash >> 32);
+    for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const TSlot& entry = FSlots[slot];
+        if (entry.Name == 0)
+            return slot;
+        if (entry.Tag == tag && FNames[entry.Name - 1].compare(name, Qt::CaseInsensitive) == 0)
+            return slot;
+    }
+}
+
+bool TNameList::Contains(const QString& name) const
+{
+    return !FSlots.empty() && FSlots[Find(name, HashOf(name))].Name != 0;
+}
+
+void TNameList::Add(const QString& name)
+{
+    Prepare();
+    const std::uint64_t hash = HashOf(name);
+    const std::size_t slot = Find(name, hash);
+    if (FSlots[slot].Name == 0)
+        Insert(slot, name, hash);
+}
+
+void TNameList::Insert(std::size_t slot, const QString& name, std::uint64_t hash)
+{
+    FNames.push_back(name);
+    FSlots[slot] = TSlot{std::uint32_t(hash >> 32), kFirstSuffix, std::uint32_t(FNames.size())};
+}
+
+void TNameList::Reserve(qsizetype count)
+{
+    FNames.reserve(size_t(count));
+    std::size_t slotCount = 16;
+    while (slotCount < size_t(count) * 2)
+        slotCount *= 2;
+    if (slotCount > FSlots.size())
+        Rehash(slotCount);
+}
+
+void TNameList::Prepare()
+{
+    if (FSlots.empty())
+        Rehash(16);
+    else if ((FNames.size() + 1) * 2 > FSlots.size())
+        Rehash(FSlots.size() * 2);
+}
+
+void TNameList::Rehash(std::size_t slotCount)
+{
+    std::vector<TSlot> old(slotCount);
+    old.swap(FSlots);
+    const std::size_t mask = slotCount - 1;
+    for (const TSlot& entry : old) {
+        if (entry.Name == 0)
+            continue;
+        std::size_t slot = std::size_t(HashOf(FNames[entry.Name - 1])) & mask;
+        while (FSlots[slot].Name != 0)
+            slot = (slot + 1) & mask;
+        FSlots[slot] = entry;
+    }
 }
 
 QString UniqueName(TNameList& names, const QString& name)
 {
-    const TNameList::TKey key = TNameList::TKey::Of(name);
-    int& hint = names.FNames[key];
-    if (hint == 0) {
-        hint = TNameList::kFirstSuffix;
+    names.Prepare();
+    const std::uint64_t hash = TNameList::HashOf(name);
+    const std::size_t slot = names.Find(name, hash);
+    if (names.FSlots[slot].Name == 0) {
+        names.Insert(slot, name, hash);
         return name;
     }
-    int suffix = hint;
+    std::int32_t suffix = names.FSlots[slot].Hint;
     QString candidate;
+    candidate.reserve(name.size() + 13);
     do {
-        candidate = name + u'(' + QString::number(suffix) + u')';
+        candidate.resize(0);
+        candidate.append(name).append(u'(').append(QString::number(suffix)).append(u')');
         ++suffix;
     } while (names.Contains(candidate));
-    // Adding the candidate may move the entries: the hint is updated first.
-    hint = suffix;
+    // Adding the candidate may move the slots: the hint is stored first.
+    names.FSlots[slot].Hint = suffix;
     names.Add(candidate);
     return candidate;
 }

@@ -1,41 +1,45 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 // The names given in one load, compared without regard to letter case.
+// An open-addressing table of small slots over a list of the names: a lookup
+// mostly compares numbers, and growing moves slots only, never the names.
 class TNameList
 {
 public:
-    bool Contains(const QString& name) const { return FNames.contains(TKey::Of(name)); }
-    void Add(const QString& name) { FNames.insert(TKey::Of(name), kFirstSuffix); }
-    qsizetype Count() const { return FNames.size(); }
+    bool Contains(const QString& name) const;
+    void Add(const QString& name);
+    qsizetype Count() const { return qsizetype(FNames.size()); }
+    void Reserve(qsizetype count);
 
 private:
     friend QString UniqueName(TNameList& names, const QString& name);
 
-    static constexpr int kFirstSuffix = 2;
-
-    // A name with its case-blind hash, kept so that probing compares numbers
-    // before it compares texts.
-    struct TKey
+    struct TSlot
     {
-        QString Name;
-        size_t Hash = 0;
-
-        static TKey Of(const QString& name);
-        friend bool operator==(const TKey& a, const TKey& b)
-        {
-            return a.Hash == b.Hash && a.Name.compare(b.Name, Qt::CaseInsensitive) == 0;
-        }
-        friend size_t qHash(const TKey& key, size_t seed) noexcept { return key.Hash ^ seed; }
+        std::uint32_t Tag = 0;  // the upper half of the name's hash
+        std::int32_t Hint = 0;  // the first suffix worth trying for names built on this one
+        std::uint32_t Name = 0; // position in FNames plus one; 0 marks a free slot
     };
 
-    // Each name with the first suffix worth trying for names built on it: every
-    // smaller suffix was taken when it was last looked for, and names are never
-    // removed, so the search need not start again from 2. Zero marks a slot
-    // that was only just made.
-    QHash<TKey, int> FNames;
+    static std::uint64_t HashOf(const QString& name);
+    // The slot holding name, or the free slot where it belongs.
+    std::size_t Find(const QString& name, std::uint64_t hash) const;
+    void Insert(std::size_t slot, const QString& name, std::uint64_t hash);
+    // Makes room for one more name, growing the table at half load.
+    void Prepare();
+    void Rehash(std::size_t slotCount);
+
+    std::vector<TSlot> FSlots;
+    std::vector<QString> FNames;
 };
 
+// name, or name followed by "(N)" with the first N from 2 on, so that the
+// result is not yet in names (compared without letter case); adds the result.
+// Every smaller suffix was taken when a name was last looked for, and names are
+// never removed, so the search goes on from where it ended for that name.
 QString UniqueName(TNameList& names, const QString& name);
