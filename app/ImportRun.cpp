@@ -12,7 +12,9 @@ constexpr int kTlsUnavailable = -999;
 
 } // namespace
 
-TImportRun::TImportRun(IImportView& view) : FView(view) {}
+TImportRun::TImportRun(IImportView& view) : FView(view)
+{
+}
 
 QString TImportRun::ConnectionErrorText(const QString& errorMsg)
 {

@@ -34,16 +34,15 @@ TEST_P(FindSafeboxPasses, PicksTheEntryOfTheFirstPassThatMatches)
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, FindSafeboxPasses,
-    testing::Values(
-        TFindCase{"case_ignored_on_the_first_pass", {"Team/Web", "Personal"}, "PERSONAL", 1},
-        TFindCase{"equal_beats_an_entry_that_contains_it", {"Box", "Box2"}, "box", 0},
-        TFindCase{"first_equal_entry_wins", {"Mail", "MAIL", "mail"}, "Mail", 0},
-        TFindCase{"slash_and_name_last_one_wins", {"Web site", "/Web", "Team/Web", "/Web"}, "Web", 3},
-        TFindCase{"slash_and_name_keeps_case", {"/web", "Team/Web", "Ops"}, "Web", 1},
-        TFindCase{"contained_last_one_wins", {"Team/Web", "Ops/Web ● Jane", "Servers"}, "web", 1},
-        TFindCase{"nothing_matches", {"Personal", "Shared"}, "Archive", -1},
-        TFindCase{"empty_name_matches_nothing", {"Personal", ""}, "", -1},
-        TFindCase{"empty_list", {}, "Personal", -1}),
+    testing::Values(TFindCase{"case_ignored_on_the_first_pass", {"Team/Web", "Personal"}, "PERSONAL", 1},
+                    TFindCase{"equal_beats_an_entry_that_contains_it", {"Box", "Box2"}, "box", 0},
+                    TFindCase{"first_equal_entry_wins", {"Mail", "MAIL", "mail"}, "Mail", 0},
+                    TFindCase{"slash_and_name_last_one_wins", {"Web site", "/Web", "Team/Web", "/Web"}, "Web", 3},
+                    TFindCase{"slash_and_name_keeps_case", {"/web", "Team/Web", "Ops"}, "Web", 1},
+                    TFindCase{"contained_last_one_wins", {"Team/Web", "Ops/Web ● Jane", "Servers"}, "web", 1},
+                    TFindCase{"nothing_matches", {"Personal", "Shared"}, "Archive", -1},
+                    TFindCase{"empty_name_matches_nothing", {"Personal", ""}, "", -1},
+                    TFindCase{"empty_list", {}, "Personal", -1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FindSafeboxTest, FindsTheEntryAmongTheServersBoxes)

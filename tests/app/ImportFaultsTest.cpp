@@ -79,7 +79,8 @@ TEST_P(ImportRunServerFault, FailuresAreReportedAndASecondRunCompletes)
 
     EXPECT_EQ(secondResult.Outcome, TImportOutcome::Finished);
     EXPECT_EQ(FailureNames(second), c.failedSecond);
-    EXPECT_EQ(StoredNames(server, DevServerFixture::kBoxId), (std::map<QString, int>{{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}}));
+    EXPECT_EQ(StoredNames(server, DevServerFixture::kBoxId),
+              (std::map<QString, int>{{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}}));
     EXPECT_FALSE(second.Mentions(kSecrets));
 }
 
@@ -121,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"closes_at_an_upload", [](int login) { return CloseAt(login + 1, false); }, {"C"}, {}},
         // The record was made before the connection dropped, so the account
         // stays ticked and the server turns the second attempt down as a duplicate.
-        TFaultCase{"closes_after_storing_an_upload", [](int login) { return CloseAt(login + 1, true); }, {"C"},
-                   {"C"}},
+        TFaultCase{"closes_after_storing_an_upload", [](int login) { return CloseAt(login + 1, true); }, {"C"}, {"C"}},
         TFaultCase{"hangs_from_a_login", [](int login) { return HangFrom(login); }, {"C", "D"}, {}},
         TFaultCase{"hangs_from_an_upload", [](int login) { return HangFrom(login + 1); }, {"C", "D"}, {}},
         TFaultCase{"drips_from_a_login", [](int login) { return DripFrom(login); }, {"C", "D"}, {}}),

@@ -76,26 +76,14 @@ TEST(ImportRunTest, StepsReachTheWindowsInOrder)
 
     RunImport(view, accounts);
 
-    const QStringList expected = {
-        "busy on",
-        "busy off",
-        "confirm: Import accounts to \"Personal\" safebox?",
-        "progress shown",
-        "progress '' 0 0",
-        "progress 'Mail' 0 0",
-        "unticked 0",
-        "event",
-        "progress 'Mail' 1 0",
-        "event",
-        "progress hidden",
-        "busy off",
-        "report 1 0 0",
-        "progress '' 0 0",
-        "progress hidden",
-        "busy off",
-        "repaint",
-    };
-    EXPECT_EQ(view.events, expected);
+    const QString expected = QStringLiteral("busy on | busy off | confirm: Import accounts to \"Personal\" safebox? | "
+                                            // the loop: account 0 created, account 1 skipped
+                                            "progress shown | progress '' 0 0 | "
+                                            "progress 'Mail' 0 0 | unticked 0 | event | progress 'Mail' 1 0 | event | "
+                                            "progress hidden | busy off | report 1 0 0 | "
+                                            // the clean-up
+                                            "progress '' 0 0 | progress hidden | busy off | repaint");
+    EXPECT_EQ(view.events.join(QStringLiteral(" | ")), expected);
 }
 
 TEST(ImportRunTest, AnsweringNoChangesNothing)
@@ -170,16 +158,15 @@ TEST_P(ImportRunCannotStart, ShowsWhyAndSendsNoRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ImportRunCannotStart,
-    testing::Values(
-        TNoStartCase{"wrong_password", [](auto& view) { view.login.Password = QStringLiteral("wrong"); },
-                     TImportOutcome::LoginFailed, "error: Connection error: Cannot authenticate username or password"},
-        TNoStartCase{"tls_unavailable",
-                     [](auto&) { OverrideTlsAvailability([] { return false; }); }, TImportOutcome::LoginFailed,
-                     "tls notice"},
-        TNoStartCase{"unknown_safebox", [](auto& view) { view.safeboxName = QStringLiteral("Archive"); },
-                     TImportOutcome::NotFound, "error: Cannot find \"Archive\" safebox?"},
-        TNoStartCase{"empty_safebox_name", [](auto& view) { view.safeboxName.clear(); }, TImportOutcome::NotFound,
-                     "error: Cannot find \"\" safebox?"}),
+    testing::Values(TNoStartCase{"wrong_password", [](auto& view) { view.login.Password = QStringLiteral("wrong"); },
+                                 TImportOutcome::LoginFailed,
+                                 "error: Connection error: Cannot authenticate username or password"},
+                    TNoStartCase{"tls_unavailable", [](auto&) { OverrideTlsAvailability([] { return false; }); },
+                                 TImportOutcome::LoginFailed, "tls notice"},
+                    TNoStartCase{"unknown_safebox", [](auto& view) { view.safeboxName = QStringLiteral("Archive"); },
+                                 TImportOutcome::NotFound, "error: Cannot find \"Archive\" safebox?"},
+                    TNoStartCase{"empty_safebox_name", [](auto& view) { view.safeboxName.clear(); },
+                                 TImportOutcome::NotFound, "error: Cannot find \"\" safebox?"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct TAbortCase
@@ -220,13 +207,12 @@ TEST_P(ImportRunAbort, EndsAfterTheCurrentAccountOnlyOnYes)
     ExpectCleanedUp(view);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ImportRunAbort,
-    testing::Values(TAbortCase{"yes_during_the_second", {"B"}, {true}, {"C", "D"}, true},
-                    TAbortCase{"no_goes_on", {"B"}, {false}, {}, false},
-                    TAbortCase{"no_then_a_later_yes", {"A", "C"}, {false, true}, {"D"}, true},
-                    TAbortCase{"yes_during_the_last", {"D"}, {true}, {}, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, ImportRunAbort,
+                         testing::Values(TAbortCase{"yes_during_the_second", {"B"}, {true}, {"C", "D"}, true},
+                                         TAbortCase{"no_goes_on", {"B"}, {false}, {}, false},
+                                         TAbortCase{"no_then_a_later_yes", {"A", "C"}, {false, true}, {"D"}, true},
+                                         TAbortCase{"yes_during_the_last", {"D"}, {true}, {}, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ImportRunTest, AnAccountWhoseLoginFailsIsReportedAndTheRunGoesOn)
 {
@@ -283,7 +269,8 @@ TEST(ImportRunTest, AttachedFilesFollowTheirAccount)
     EXPECT_EQ(stored[1].uploadBytes, small);
     EXPECT_TRUE(view.events.contains("progress 'File: C:\\keys\\small.txt' 1 0"));
     EXPECT_TRUE(view.events.contains("progress 'File: big.bin' 1 0"));
-    EXPECT_TRUE(view.report.PlainText().endsWith("Details:\n\nbig.bin:\t\tError: File size exceeded limit (15000000)\n"));
+    EXPECT_TRUE(
+        view.report.PlainText().endsWith("Details:\n\nbig.bin:\t\tError: File size exceeded limit (15000000)\n"));
 }
 
 TEST(ImportRunTest, AnExceptionStillCleansUpAndTravelsOn)

@@ -23,7 +23,7 @@ using S = TReportStyle;
 TEST(ReportTextTest, FillerDependsOnTheNameLength)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"", "\t\t\t"},       {"abcde", "\t\t\t"},         {"abcdef", "\t\t"},
+        {"", "\t\t\t"},           {"abcde", "\t\t\t"},     {"abcdef", "\t\t"},
         {"abcdefghijkl", "\t\t"}, {"abcdefghijklm", "\t"}, {"a very long account title", "\t"},
     };
     for (const auto& [name, filler] : cases)
@@ -74,32 +74,31 @@ TEST_P(ReportTextRuns, TextAndStylesFollowTheCaretRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportTextRuns,
-    testing::Values(
-        TReportCase{"no failures", {}, 3, 2, false, kHeader},
-        // Only the first failure's name and filler are plain: the italic of its
-        // text stays current for everything inserted behind it.
-        TReportCase{"two failures",
-                    {{"Mail", "Error: one"}, {"Bank account", "Account name is not unique"}},
-                    3,
-                    2,
-                    false,
-                    HeaderThen({{"Mail:\t\t\t", S::Plain},
-                                {"Error: one\nBank account:\t\tAccount name is not unique\n", S::Italic}})},
-        TReportCase{"aborted without failures",
-                    {},
-                    3,
-                    2,
-                    true,
-                    HeaderThen({{"\n", S::Plain}, {"**** Broken by user ****\n", S::Bold}})},
-        // The empty line in front of the marker takes the style of the text before it.
-        TReportCase{"aborted after a failure with an empty name",
-                    {{"", "Error: "}},
-                    3,
-                    2,
-                    true,
-                    HeaderThen({{":\t\t\t", S::Plain},
-                                {"Error: \n\n", S::Italic},
-                                {"**** Broken by user ****\n", S::Bold}})}),
+    testing::Values(TReportCase{"no failures", {}, 3, 2, false, kHeader},
+                    // Only the first failure's name and filler are plain: the italic of its
+                    // text stays current for everything inserted behind it.
+                    TReportCase{"two failures",
+                                {{"Mail", "Error: one"}, {"Bank account", "Account name is not unique"}},
+                                3,
+                                2,
+                                false,
+                                HeaderThen({{"Mail:\t\t\t", S::Plain},
+                                            {"Error: one\nBank account:\t\tAccount name is not unique\n", S::Italic}})},
+                    TReportCase{"aborted without failures",
+                                {},
+                                3,
+                                2,
+                                true,
+                                HeaderThen({{"\n", S::Plain}, {"**** Broken by user ****\n", S::Bold}})},
+                    // The empty line in front of the marker takes the style of the text before it.
+                    TReportCase{"aborted after a failure with an empty name",
+                                {{"", "Error: "}},
+                                3,
+                                2,
+                                true,
+                                HeaderThen({{":\t\t\t", S::Plain},
+                                            {"Error: \n\n", S::Italic},
+                                            {"**** Broken by user ****\n", S::Bold}})}),
     [](const auto& info) {
         QString label = QString::fromLatin1(info.param.label);
         label.replace(QLatin1Char(' '), QLatin1Char('_'));

@@ -68,10 +68,11 @@ protected:
 
     QStringList ImportArgs(const DevServerFixture& server, const QString& safebox = QStringLiteral("Personal")) const
     {
-        return {FCsv,    "--separator", "semicolon", "--first-row", "2",
-                "--name", "A",          "--login",   "B",           "--password",
-                "C",     "--url",       QString::fromStdString(server.baseUrl()), "--user",
-                DevServerFixture::kUser, "--safebox", safebox};
+        const QStringList csv{FCsv, "--separator", "semicolon", "--first-row", "2", "--name",
+                              "A",  "--login",     "B",         "--password",  "C"};
+        const QStringList login{
+            "--url", QString::fromStdString(server.baseUrl()), "--user", DevServerFixture::kUser, "--safebox", safebox};
+        return csv + login;
     }
 
     static void ExpectNoSecrets(const TRun& run)
@@ -174,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliImport, TrustsTheGivenCertificateAuthority)
 {
     DevServerFixture server(DevServerFixture::testVaultJson(), TTlsVariant::Good);
-    const TRun run =
-        RunCli({ImportArgs(server) << "--yes" << "--cacert" << QString::fromStdString(DevServerFixture::caFile())});
+    const QString caFile = QString::fromStdString(DevServerFixture::caFile());
+    const TRun run = RunCli({ImportArgs(server) + QStringList{"--yes", "--cacert", caFile}});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(server.records().size(), 2u);
@@ -184,7 +185,7 @@ TEST_F(CliImport, TrustsTheGivenCertificateAuthority)
 TEST_F(CliImport, SecretsAreRefusedOnTheCommandLine)
 {
     DevServerFixture server;
-    const TRun run = RunCli({ImportArgs(server) << "--yes" << "--access-key" << "visible"});
+    const TRun run = RunCli({ImportArgs(server) + QStringList{"--yes", "--access-key", "visible"}});
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_TRUE(server.requests().empty());
 }
