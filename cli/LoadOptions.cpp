@@ -9,8 +9,8 @@ namespace {
 
 // The column options, in the order of TCsvChoices::ColumnTexts.
 const std::array<QString, 7> kColumnOptions{
-    QStringLiteral("--name"), QStringLiteral("--description"), QStringLiteral("--note"),
-    QStringLiteral("--tags"), QStringLiteral("--address"),     QStringLiteral("--login"),
+    QStringLiteral("--name"),     QStringLiteral("--description"), QStringLiteral("--note"),
+    QStringLiteral("--tags"),     QStringLiteral("--address"),     QStringLiteral("--login"),
     QStringLiteral("--password"),
 };
 
@@ -94,26 +94,25 @@ bool TLoadOptionParser::TakeFile(const QString& arg)
 
 QString LoadOptionsHelp()
 {
-    return QStringLiteral(
-        "FILE is read as the Load button of the main window reads it, with these choices:\n"
-        "  --separator comma|semicolon|tab|auto\n"
-        "                      field separator (default comma); auto detects it from the\n"
-        "                      first non-empty line: tab if it has one, else the more\n"
-        "                      frequent of semicolon and comma\n"
-        "  --encoding default|utf-8|utf-16le\n"
-        "                      encoding of FILE (default: the system's ANSI code page,\n"
-        "                      chosen by the language of LC_ALL, LC_CTYPE or LANG)\n"
-        "  --first-row N       first line to read, counted from 1 (default: the first)\n"
-        "  --last-row N        last line to read (default: the last); for both, text that\n"
-        "                      is no 32-bit whole number counts as not given\n"
-        "  --name L            column (letter A-Z, either case) of the account name; a row\n"
-        "                      without one is named after the file and its line\n"
-        "  --description L     column of the description\n"
-        "  --note L            column of the note\n"
-        "  --tags L            column of the tags\n"
-        "  --address L         column of the server address (URL)\n"
-        "  --login L           column of the login name\n"
-        "  --password L        column of the password\n"
-        "                      (columns not given are not read; a row whose chosen cells\n"
-        "                      are all empty makes no account)");
+    return QStringLiteral("FILE is read as the Load button of the main window reads it, with these choices:\n"
+                          "  --separator comma|semicolon|tab|auto\n"
+                          "                      field separator (default comma); auto detects it from the\n"
+                          "                      first non-empty line: tab if it has one, else the more\n"
+                          "                      frequent of semicolon and comma\n"
+                          "  --encoding default|utf-8|utf-16le\n"
+                          "                      encoding of FILE (default: the system's ANSI code page,\n"
+                          "                      chosen by the language of LC_ALL, LC_CTYPE or LANG)\n"
+                          "  --first-row N       first line to read, counted from 1 (default: the first)\n"
+                          "  --last-row N        last line to read (default: the last); for both, text that\n"
+                          "                      is no 32-bit whole number counts as not given\n"
+                          "  --name L            column (letter A-Z, either case) of the account name; a row\n"
+                          "                      without one is named after the file and its line\n"
+                          "  --description L     column of the description\n"
+                          "  --note L            column of the note\n"
+                          "  --tags L            column of the tags\n"
+                          "  --address L         column of the server address (URL)\n"
+                          "  --login L           column of the login name\n"
+                          "  --password L        column of the password\n"
+                          "                      (columns not given are not read; a row whose chosen cells\n"
+                          "                      are all empty makes no account)");
 }

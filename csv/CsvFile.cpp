@@ -18,7 +18,9 @@ QChar DetectedSeparator(QStringView line)
 
 } // namespace
 
-TCsvFile::TCsvFile() : FCurrent(std::make_unique<TCsvRow>()), FDecimalSeparator(SystemDecimalSeparator()) {}
+TCsvFile::TCsvFile() : FCurrent(std::make_unique<TCsvRow>()), FDecimalSeparator(SystemDecimalSeparator())
+{
+}
 
 TCsvFile::~TCsvFile() = default;
 
@@ -93,7 +95,10 @@ void TCsvFile::Clear()
     FSheet = 0;
 }
 
-void TCsvFile::Flush() { SetCurrentRow(-1); }
+void TCsvFile::Flush()
+{
+    SetCurrentRow(-1);
+}
 
 void TCsvFile::SetSheet(int value)
 {
@@ -105,7 +110,10 @@ void TCsvFile::SetSheet(int value)
     FSheet = value - 1;
 }
 
-void TCsvFile::DropCurrent() { FCurrentRow = -1; }
+void TCsvFile::DropCurrent()
+{
+    FCurrentRow = -1;
+}
 
 void TCsvFile::SetCurrentRow(int row)
 {
@@ -143,9 +151,15 @@ TCsvRow& TCsvFile::SelectForWrite(int row)
     return *FCurrent;
 }
 
-TCsvRow& TCsvFile::GetRows(int row) { return Select(row); }
+TCsvRow& TCsvFile::GetRows(int row)
+{
+    return Select(row);
+}
 
-bool TCsvFile::GetEmpty(int row, int col) { return Select(row).GetEmpty(col); }
+bool TCsvFile::GetEmpty(int row, int col)
+{
+    return Select(row).GetEmpty(col);
+}
 
 bool TCsvFile::GetEmptyRow(int row) const
 {
@@ -154,19 +168,55 @@ bool TCsvFile::GetEmptyRow(int row) const
     return Lines().At(row - 1).isEmpty();
 }
 
-QString TCsvFile::GetAsString(int row, int col) { return Select(row).GetAsString(col); }
-std::int32_t TCsvFile::GetAsInteger(int row, int col) { return Select(row).GetAsInteger(col); }
-std::int64_t TCsvFile::GetAsInt64(int row, int col) { return Select(row).GetAsInt64(col); }
-TCurrency TCsvFile::GetAsFloat(int row, int col) { return Select(row).GetAsFloat(col); }
-QDateTime TCsvFile::GetAsDate(int row, int col) { return Select(row).GetAsDate(col); }
-QVariant TCsvFile::GetAsValue(int row, int col) { return Select(row).GetAsValue(col); }
+QString TCsvFile::GetAsString(int row, int col)
+{
+    return Select(row).GetAsString(col);
+}
+std::int32_t TCsvFile::GetAsInteger(int row, int col)
+{
+    return Select(row).GetAsInteger(col);
+}
+std::int64_t TCsvFile::GetAsInt64(int row, int col)
+{
+    return Select(row).GetAsInt64(col);
+}
+TCurrency TCsvFile::GetAsFloat(int row, int col)
+{
+    return Select(row).GetAsFloat(col);
+}
+QDateTime TCsvFile::GetAsDate(int row, int col)
+{
+    return Select(row).GetAsDate(col);
+}
+QVariant TCsvFile::GetAsValue(int row, int col)
+{
+    return Select(row).GetAsValue(col);
+}
 
-void TCsvFile::SetAsString(int row, int col, const QString& value) { SelectForWrite(row).SetAsString(col, value); }
-void TCsvFile::SetAsInteger(int row, int col, std::int32_t value) { SelectForWrite(row).SetAsInteger(col, value); }
-void TCsvFile::SetAsInt64(int row, int col, std::int64_t value) { SelectForWrite(row).SetAsInt64(col, value); }
-void TCsvFile::SetAsFloat(int row, int col, TCurrency value) { SelectForWrite(row).SetAsFloat(col, value); }
-void TCsvFile::SetAsDate(int row, int col, const QDateTime& value) { SelectForWrite(row).SetAsDate(col, value); }
-void TCsvFile::SetAsValue(int row, int col, const QVariant& value) { SelectForWrite(row).SetAsValue(col, value); }
+void TCsvFile::SetAsString(int row, int col, const QString& value)
+{
+    SelectForWrite(row).SetAsString(col, value);
+}
+void TCsvFile::SetAsInteger(int row, int col, std::int32_t value)
+{
+    SelectForWrite(row).SetAsInteger(col, value);
+}
+void TCsvFile::SetAsInt64(int row, int col, std::int64_t value)
+{
+    SelectForWrite(row).SetAsInt64(col, value);
+}
+void TCsvFile::SetAsFloat(int row, int col, TCurrency value)
+{
+    SelectForWrite(row).SetAsFloat(col, value);
+}
+void TCsvFile::SetAsDate(int row, int col, const QDateTime& value)
+{
+    SelectForWrite(row).SetAsDate(col, value);
+}
+void TCsvFile::SetAsValue(int row, int col, const QVariant& value)
+{
+    SelectForWrite(row).SetAsValue(col, value);
+}
 
 TCurrency TCsvFile::RowSum(int from, int to, int col, bool strict)
 {

@@ -2,7 +2,6 @@
 
 #include "csv/CsvValues.h"
 
-
 QChar SeparatorFromName(const QString& name, int* index)
 {
     static const std::array<QChar, 3> separators{u',', u';', u'\t'};
@@ -87,7 +86,10 @@ void TCsvParamRec::Reconvert()
     Cols.PasswordClm = ColumnLetter(ColInts.PasswordClm);
 }
 
-QString TCsvParamRec::FirstRowStr() const { return FirstRow <= 0 ? QString() : QString::number(FirstRow); }
+QString TCsvParamRec::FirstRowStr() const
+{
+    return FirstRow <= 0 ? QString() : QString::number(FirstRow);
+}
 
 QString TCsvParamRec::LastRowStr() const
 {

@@ -21,9 +21,9 @@ enum class TCodePage : std::uint8_t
 
 // The texts of the separator and encoding lists; the position is the stored value.
 inline const std::array<QString, 3> kSeparatorItems{QStringLiteral("  comma"), QStringLiteral("  semicolon"),
-                                                   QStringLiteral("  tab")};
+                                                    QStringLiteral("  tab")};
 inline const std::array<QString, 3> kEncodingItems{QStringLiteral("  default"), QStringLiteral("  UTF-8"),
-                                                  QStringLiteral("  Unicode (little endian)")};
+                                                   QStringLiteral("  Unicode (little endian)")};
 
 // The column letter (A-Z) feeding each account field; U+0000 for none.
 struct TCsvColChars

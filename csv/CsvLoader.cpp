@@ -39,9 +39,8 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
         throw EEncodingError(WithCodePageHint(error.Message()));
     }
 
-    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm,
-                                     params.ColInts.NoteClm,    params.ColInts.TagsClm,
-                                     params.ColInts.AddressClm, params.ColInts.LoginClm,
+    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm, params.ColInts.NoteClm,
+                                     params.ColInts.TagsClm,    params.ColInts.AddressClm,     params.ColInts.LoginClm,
                                      params.ColInts.PasswordClm};
     const std::int64_t first = std::max(params.FirstRow, 1);
     const std::int64_t last = std::min(params.LastRow, csv.RowCount());

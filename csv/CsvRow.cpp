@@ -6,7 +6,10 @@
 
 namespace {
 
-[[noreturn]] void Malformed() { throw Exception(kCsvReadErrorMessage); }
+[[noreturn]] void Malformed()
+{
+    throw Exception(kCsvReadErrorMessage);
+}
 
 TCsvFieldTag TagOf(const QVariant& value)
 {
@@ -30,7 +33,9 @@ TCsvFieldTag TagOf(const QVariant& value)
 
 } // namespace
 
-TCsvRow::TCsvRow() : FDecimalSeparator(SystemDecimalSeparator()) {}
+TCsvRow::TCsvRow() : FDecimalSeparator(SystemDecimalSeparator())
+{
+}
 
 void TCsvRow::SetDecimalSeparator(QChar value)
 {
@@ -205,7 +210,10 @@ void TCsvRow::SetField(int col, QString text, TCsvFieldTag tag)
     FFields[size_t(col - 1)] = {std::move(text), tag};
 }
 
-void TCsvRow::SetAsString(int col, const QString& value) { SetField(col, value, TCsvFieldTag::String); }
+void TCsvRow::SetAsString(int col, const QString& value)
+{
+    SetField(col, value, TCsvFieldTag::String);
+}
 
 void TCsvRow::SetAsInteger(int col, std::int32_t value)
 {
@@ -222,7 +230,10 @@ void TCsvRow::SetAsFloat(int col, TCurrency value)
     SetField(col, CurrencyToText(value, FDecimalSeparator), TCsvFieldTag::Float);
 }
 
-void TCsvRow::SetAsDate(int col, const QDateTime& value) { SetField(col, DateToText(value), TCsvFieldTag::Date); }
+void TCsvRow::SetAsDate(int col, const QDateTime& value)
+{
+    SetField(col, DateToText(value), TCsvFieldTag::Date);
+}
 
 void TCsvRow::SetAsValue(int col, const QVariant& value)
 {

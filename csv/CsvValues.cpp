@@ -11,7 +11,10 @@
 
 namespace {
 
-bool IsDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
 
 [[noreturn]] void NotAnInteger(const QString& text)
 {
@@ -73,13 +76,25 @@ std::uint64_t Pow10(int exponent)
     return value;
 }
 
-QString DigitsOf(std::uint64_t value) { return QString::number(value); }
+QString DigitsOf(std::uint64_t value)
+{
+    return QString::number(value);
+}
 
 } // namespace
 
-bool IsCsvSeparator(QChar ch) { return ch == u'\t' || ch == u',' || ch == u';'; }
-bool IsCsvQuote(QChar ch) { return ch == u'\0' || ch == u'"' || ch == u'\''; }
-bool IsCsvDecimalSeparator(QChar ch) { return ch == u',' || ch == u'.'; }
+bool IsCsvSeparator(QChar ch)
+{
+    return ch == u'\t' || ch == u',' || ch == u';';
+}
+bool IsCsvQuote(QChar ch)
+{
+    return ch == u'\0' || ch == u'"' || ch == u'\'';
+}
+bool IsCsvDecimalSeparator(QChar ch)
+{
+    return ch == u',' || ch == u'.';
+}
 
 QChar SystemDecimalSeparator()
 {
@@ -203,8 +218,7 @@ QString CurrencyToText(TCurrency value, QChar decimalSeparator)
 {
     constexpr int kPrecision = 12;
     const bool negative = value.Units < 0;
-    const std::uint64_t magnitude =
-        negative ? std::uint64_t(-(value.Units + 1)) + 1 : std::uint64_t(value.Units);
+    const std::uint64_t magnitude = negative ? std::uint64_t(-(value.Units + 1)) + 1 : std::uint64_t(value.Units);
     // Hundredths, rounded half away from zero.
     std::uint64_t cents = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
     QString digits = DigitsOf(cents);
@@ -244,7 +258,10 @@ TCurrency AddCurrency(TCurrency a, TCurrency b)
     return TCurrency::FromUnits(sum);
 }
 
-QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime ZeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
 
 QDateTime TextToDate(const QString& text)
 {

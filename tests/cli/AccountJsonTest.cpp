@@ -11,7 +11,10 @@ struct JsonCase
     std::string json;
 };
 
-void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const JsonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class JsonStringTest : public ::testing::TestWithParam<JsonCase>
 {
@@ -33,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "\"\\u0000\\u001f\x7f\""},
                       JsonCase{"two and three bytes", QString::fromUtf8("ž€"), "\"\xc5\xbe\xe2\x82\xac\""},
                       JsonCase{"pair of surrogates", QString::fromUtf8("🐴"), "\"\xf0\x9f\x90\xb4\""},
-                      JsonCase{"lone surrogates", QString(QChar(0xD800)) + u'x' + QChar(0xDFFF),
-                               "\"\\ud800x\\udfff\""},
+                      JsonCase{"lone surrogates", QString(QChar(0xD800)) + u'x' + QChar(0xDFFF), "\"\\ud800x\\udfff\""},
                       JsonCase{"high surrogate at the end", QString(u'x') + QChar(0xDBFF), "\"x\\udbff\""}));
 
 TEST(AccountJson, KeysInOrderAndPasswordAsFlag)

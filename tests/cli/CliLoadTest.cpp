@@ -42,21 +42,22 @@ TEST(CliLoad, PrintsOneJsonLinePerAccountInOrder)
                             kAllColumns);
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Err, QByteArray());
-    EXPECT_EQ(run.Out.toStdString(),
-              "{\"title\":\"Bank\",\"description\":\"Main; account\",\"notes\":\"say \\\"hi\\\"\",\"tags\":\"money\","
-              "\"url\":\"https://bank.example\",\"username\":\"jan\",\"password\":\"s3cr\xc3\xa9t\",\"selected\":true}\n"
-              "{\"title\":\"accounts - Line 3\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\","
-              "\"username\":\"anon\",\"password\":\"\",\"selected\":true}\n"
-              "{\"title\":\"bank(2)\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\","
-              "\"username\":\"\",\"password\":\"\",\"selected\":true}\n"
-              "{\"title\":\"Mail \xf0\x9f\x93\xa7\",\"description\":\"\",\"notes\":\"line\\\\\\\\one\",\"tags\":\"\","
-              "\"url\":\"\",\"username\":\"mail@example.com\",\"password\":\"pw\",\"selected\":true}\n");
+    EXPECT_EQ(
+        run.Out.toStdString(),
+        "{\"title\":\"Bank\",\"description\":\"Main; account\",\"notes\":\"say \\\"hi\\\"\",\"tags\":\"money\","
+        "\"url\":\"https://bank.example\",\"username\":\"jan\",\"password\":\"s3cr\xc3\xa9t\",\"selected\":true}\n"
+        "{\"title\":\"accounts - Line 3\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\","
+        "\"username\":\"anon\",\"password\":\"\",\"selected\":true}\n"
+        "{\"title\":\"bank(2)\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\","
+        "\"username\":\"\",\"password\":\"\",\"selected\":true}\n"
+        "{\"title\":\"Mail \xf0\x9f\x93\xa7\",\"description\":\"\",\"notes\":\"line\\\\\\\\one\",\"tags\":\"\","
+        "\"url\":\"\",\"username\":\"mail@example.com\",\"password\":\"pw\",\"selected\":true}\n");
 }
 
 TEST(CliLoad, HidesPasswordsUnlessAsked)
 {
-    const TRun run = RunCli({"load", kFixture, "--separator=auto", "--encoding=utf-8", "--last-row", "3", "--name",
-                             "a", "--password", "g"});
+    const TRun run = RunCli({"load", kFixture, "--separator=auto", "--encoding=utf-8", "--last-row", "3", "--name", "a",
+                             "--password", "g"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out.toStdString(),
               "{\"title\":\"Name\",\"description\":\"\",\"notes\":\"\",\"tags\":\"\",\"url\":\"\",\"username\":\"\","
@@ -72,7 +73,10 @@ struct OptionCase
     QStringList titles;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CliLoadOptions : public ::testing::TestWithParam<OptionCase>
 {
@@ -106,17 +110,17 @@ TEST_P(CliLoadOptions, BuildTheParametersAsTheMainWindowDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CliLoadOptions,
-    ::testing::Values(OptionCase{"comma by default", {}, {"h1;x", "r2;x", "r3", QString::fromUtf8("é;x")}},
-                      OptionCase{"auto detects semicolon", {"--separator", "auto"}, {"h1", "r2", "r3,x", "é"}},
-                      OptionCase{"row range", {"--separator", "semicolon", "--first-row", "2", "--last-row", "3"},
-                                 {"r2", "r3,x"}},
-                      OptionCase{"row text that is no number counts as empty",
-                                 {"--separator", "tab", "--first-row", "two", "--last-row", "3x"},
-                                 {"h1;x", "r2;x", "r3,x", "é;x"}},
-                      OptionCase{"row number beyond 32 bits counts as empty",
-                                 {"--separator", "semicolon", "--first-row", "4294967298"},
-                                 {"h1", "r2", "r3,x", "é"}},
-                      OptionCase{"last row 0 gives nothing", {"--last-row", "0"}, {}}));
+    ::testing::Values(
+        OptionCase{"comma by default", {}, {"h1;x", "r2;x", "r3", QString::fromUtf8("é;x")}},
+        OptionCase{"auto detects semicolon", {"--separator", "auto"}, {"h1", "r2", "r3,x", "é"}},
+        OptionCase{"row range", {"--separator", "semicolon", "--first-row", "2", "--last-row", "3"}, {"r2", "r3,x"}},
+        OptionCase{"row text that is no number counts as empty",
+                   {"--separator", "tab", "--first-row", "two", "--last-row", "3x"},
+                   {"h1;x", "r2;x", "r3,x", "é;x"}},
+        OptionCase{"row number beyond 32 bits counts as empty",
+                   {"--separator", "semicolon", "--first-row", "4294967298"},
+                   {"h1", "r2", "r3,x", "é"}},
+        OptionCase{"last row 0 gives nothing", {"--last-row", "0"}, {}}));
 
 TEST(CliLoad, Utf16FileAndAnsiDefault)
 {
@@ -124,7 +128,9 @@ TEST(CliLoad, Utf16FileAndAnsiDefault)
     const QString path = dir.filePath(QStringLiteral("wide.csv"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\xFF\xFE" "a\0,\0b\0", 8));
+    file.write(QByteArray("\xFF\xFE"
+                          "a\0,\0b\0",
+                          8));
     file.close();
     TRun run = RunCli({"load", path, "--encoding", "utf-16le", "--name", "B"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
@@ -145,7 +151,10 @@ struct FailureCase
     const char* message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CliLoadFailure : public ::testing::TestWithParam<FailureCase>
 {
@@ -167,12 +176,17 @@ TEST_P(CliLoadFailure, PrintsTheMessageAndNoAccounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CliLoadFailure,
-    ::testing::Values(
-        FailureCase{"malformed line after good ones", "ok1\nok2\n\"broken\n", {},
-                    "Soubor se nepoda\xc5\x99ilo p\xc5\x99" "e\xc4\x8d\xc3\xadst. Zkontrolujte nastaven\xc3\xad "
-                    "odd\xc4\x9blova\xc4\x8d" "e pol\xc3\xad.\n"},
-        FailureCase{"invalid UTF-8", "ok\n\xC3\x28\n", {"--encoding", "utf-8"},
-                    "Invalid UTF-8 byte sequence in line 2.\r\nTry to change Code page.\n"}));
+    ::testing::Values(FailureCase{"malformed line after good ones",
+                                  "ok1\nok2\n\"broken\n",
+                                  {},
+                                  "Soubor se nepoda\xc5\x99ilo p\xc5\x99"
+                                  "e\xc4\x8d\xc3\xadst. Zkontrolujte nastaven\xc3\xad "
+                                  "odd\xc4\x9blova\xc4\x8d"
+                                  "e pol\xc3\xad.\n"},
+                      FailureCase{"invalid UTF-8",
+                                  "ok\n\xC3\x28\n",
+                                  {"--encoding", "utf-8"},
+                                  "Invalid UTF-8 byte sequence in line 2.\r\nTry to change Code page.\n"}));
 
 TEST(CliLoad, MissingFileIsALoadError)
 {
@@ -196,14 +210,16 @@ TEST_P(CliUsage, BadCommandLinesPrintTheUsage)
     EXPECT_TRUE(run.Err.contains("Usage: csvtovmr-cli")) << run.Err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, CliUsage,
-    ::testing::Values(QStringList{}, QStringList{"unload"}, QStringList{"load"}, QStringList{"load", "--name", "A"},
-                      QStringList{"load", kFixture, "--name"}, QStringList{"load", kFixture, "--name", "AB"},
-                      QStringList{"load", kFixture, "--login", "1"}, QStringList{"load", kFixture, "--name", "\xc3\xa9"},
-                      QStringList{"load", kFixture, "--separator", "pipe"},
-                      QStringList{"load", kFixture, "--encoding", "latin1"},
-                      QStringList{"load", kFixture, "--verbose"}, QStringList{"load", kFixture, kFixture}));
+INSTANTIATE_TEST_SUITE_P(CommandLines, CliUsage,
+                         ::testing::Values(QStringList{}, QStringList{"unload"}, QStringList{"load"},
+                                           QStringList{"load", "--name", "A"}, QStringList{"load", kFixture, "--name"},
+                                           QStringList{"load", kFixture, "--name", "AB"},
+                                           QStringList{"load", kFixture, "--login", "1"},
+                                           QStringList{"load", kFixture, "--name", "\xc3\xa9"},
+                                           QStringList{"load", kFixture, "--separator", "pipe"},
+                                           QStringList{"load", kFixture, "--encoding", "latin1"},
+                                           QStringList{"load", kFixture, "--verbose"},
+                                           QStringList{"load", kFixture, kFixture}));
 
 TEST(CliLoad, HelpExplainsEveryOption)
 {

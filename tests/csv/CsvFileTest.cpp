@@ -20,7 +20,10 @@ struct DetectCase
     QChar separator;
 };
 
-void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DetectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SeparatorDetectionTest : public ::testing::TestWithParam<DetectCase>
 {
@@ -33,17 +36,16 @@ TEST_P(SeparatorDetectionTest, LooksAtTheFirstNonEmptyLineOnly)
     EXPECT_EQ(csv.Separator(), GetParam().separator);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SeparatorDetectionTest,
-    ::testing::Values(DetectCase{"more semicolons", Utf8List({"a;b;c,d", "a,b,c,d,e"}), u';'},
-                      DetectCase{"a tie gives comma", Utf8List({"a,b;c"}), u','},
-                      DetectCase{"quoted parts count", Utf8List({"\"a;b;c\",d"}), u';'},
-                      DetectCase{"any tab wins", Utf8List({"a;b;c\td"}), u'\t'},
-                      DetectCase{"none of the three gives comma", Utf8List({"abc"}), u','},
-                      DetectCase{"empty lines are passed over", Utf8List({"", "", "a;b"}), u';'},
-                      DetectCase{"a line of blanks is not empty", Utf8List({"   ", "a;b"}), u','},
-                      DetectCase{"all lines empty leaves it unset", Utf8List({"", ""}), u'\0'},
-                      DetectCase{"no lines leaves it unset", QStringList(), u'\0'}));
+INSTANTIATE_TEST_SUITE_P(Lines, SeparatorDetectionTest,
+                         ::testing::Values(DetectCase{"more semicolons", Utf8List({"a;b;c,d", "a,b,c,d,e"}), u';'},
+                                           DetectCase{"a tie gives comma", Utf8List({"a,b;c"}), u','},
+                                           DetectCase{"quoted parts count", Utf8List({"\"a;b;c\",d"}), u';'},
+                                           DetectCase{"any tab wins", Utf8List({"a;b;c\td"}), u'\t'},
+                                           DetectCase{"none of the three gives comma", Utf8List({"abc"}), u','},
+                                           DetectCase{"empty lines are passed over", Utf8List({"", "", "a;b"}), u';'},
+                                           DetectCase{"a line of blanks is not empty", Utf8List({"   ", "a;b"}), u','},
+                                           DetectCase{"all lines empty leaves it unset", Utf8List({"", ""}), u'\0'},
+                                           DetectCase{"no lines leaves it unset", QStringList(), u'\0'}));
 
 TEST(CsvFile, ASetSeparatorIsNotDetectedAgain)
 {

@@ -39,7 +39,8 @@ QStringList Utf8List(std::initializer_list<const char*> items)
 class CsvLoader : public ::testing::Test
 {
 protected:
-    TAccountList Load(const QByteArray& bytes, TCsvParamRec params, const QString& name = QStringLiteral("accounts.csv"))
+    TAccountList Load(const QByteArray& bytes, TCsvParamRec params,
+                      const QString& name = QStringLiteral("accounts.csv"))
     {
         TAccountList accounts;
         EXPECT_TRUE(LoadCsvAccounts(FDir.Write(name, bytes), params, accounts));
@@ -83,7 +84,10 @@ struct RangeCase
     QStringList titles;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RowRangeTest : public CsvLoader, public ::testing::WithParamInterface<RangeCase>
 {
@@ -95,20 +99,20 @@ TEST_P(RowRangeTest, SelectsTheRows)
     EXPECT_EQ(Titles(Load("Name,Login\nr2,x\nr3,x\nr4,x", NameAndLogin(c.firstRow, c.lastRow))), c.titles);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, RowRangeTest,
-    ::testing::Values(RangeCase{"first row 0 reads the header too", 0, TCsvParamRec::kLastRowEnd,
-                                Utf8List({"Name", "r2", "r3", "r4"})},
-                      RangeCase{"first row 1", 1, TCsvParamRec::kLastRowEnd, Utf8List({"Name", "r2", "r3", "r4"})},
-                      RangeCase{"negative first row", -7, 2, Utf8List({"Name", "r2"})},
-                      RangeCase{"first row 2 skips the header", 2, TCsvParamRec::kLastRowEnd,
-                                Utf8List({"r2", "r3", "r4"})},
-                      RangeCase{"inner range", 2, 3, Utf8List({"r2", "r3"})},
-                      RangeCase{"last row 0 gives nothing", 0, 0, QStringList()},
-                      RangeCase{"last row before first row", 3, 2, QStringList()},
-                      RangeCase{"range past the end", 9, 20, QStringList()},
-                      RangeCase{"largest first row", TCsvParamRec::kLastRowEnd, TCsvParamRec::kLastRowEnd,
-                                QStringList()}));
+INSTANTIATE_TEST_SUITE_P(Ranges, RowRangeTest,
+                         ::testing::Values(RangeCase{"first row 0 reads the header too", 0, TCsvParamRec::kLastRowEnd,
+                                                     Utf8List({"Name", "r2", "r3", "r4"})},
+                                           RangeCase{"first row 1", 1, TCsvParamRec::kLastRowEnd,
+                                                     Utf8List({"Name", "r2", "r3", "r4"})},
+                                           RangeCase{"negative first row", -7, 2, Utf8List({"Name", "r2"})},
+                                           RangeCase{"first row 2 skips the header", 2, TCsvParamRec::kLastRowEnd,
+                                                     Utf8List({"r2", "r3", "r4"})},
+                                           RangeCase{"inner range", 2, 3, Utf8List({"r2", "r3"})},
+                                           RangeCase{"last row 0 gives nothing", 0, 0, QStringList()},
+                                           RangeCase{"last row before first row", 3, 2, QStringList()},
+                                           RangeCase{"range past the end", 9, 20, QStringList()},
+                                           RangeCase{"largest first row", TCsvParamRec::kLastRowEnd,
+                                                     TCsvParamRec::kLastRowEnd, QStringList()}));
 
 TEST_F(CsvLoader, SkipsRowsWhoseMappedCellsAreEmpty)
 {

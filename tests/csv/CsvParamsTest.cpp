@@ -80,9 +80,9 @@ TEST(CsvParams, ConvertThenReconvertRestoresEveryLetter)
         EXPECT_EQ(params.ColInts.PasswordClm, ch.isNull() ? -1 : letter - u'A' + 1);
         params.Cols = {};
         params.Reconvert();
-        for (QChar restored : {params.Cols.NameClm, params.Cols.DescriptionClm, params.Cols.NoteClm,
-                               params.Cols.TagsClm, params.Cols.AddressClm, params.Cols.LoginClm,
-                               params.Cols.PasswordClm})
+        for (QChar restored :
+             {params.Cols.NameClm, params.Cols.DescriptionClm, params.Cols.NoteClm, params.Cols.TagsClm,
+              params.Cols.AddressClm, params.Cols.LoginClm, params.Cols.PasswordClm})
             EXPECT_EQ(restored, ch);
     }
 }
@@ -126,7 +126,10 @@ struct ChoicesCase
     int lastRow;
 };
 
-void PrintTo(const ChoicesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChoicesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ChoicesTest : public ::testing::TestWithParam<ChoicesCase>
 {
@@ -158,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChoicesCase{"defaults", Choices("  comma", 0, "", ""), u',', 0, 0, TCsvParamRec::kLastRowEnd},
                       ChoicesCase{"no separator chosen", Choices("", 1, "2", "10"), u'\0', 1, 2, 10},
                       ChoicesCase{"semicolon, UTF-16", Choices("  semicolon", 2, "-4", "0"), u';', 2, -4, 0},
-                      ChoicesCase{"texts that are no numbers count as empty", Choices("  tab", 0, "x1", "1.5"),
-                                  u'\t', 0, 0, TCsvParamRec::kLastRowEnd},
+                      ChoicesCase{"texts that are no numbers count as empty", Choices("  tab", 0, "x1", "1.5"), u'\t',
+                                  0, 0, TCsvParamRec::kLastRowEnd},
                       ChoicesCase{"numbers beyond 32 bits count as empty",
                                   Choices("  comma", 0, "2147483648", "99999999999"), u',', 0, 0,
                                   TCsvParamRec::kLastRowEnd},
@@ -169,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CsvParams, ChoicesMapColumnsByTheirFirstLetter)
 {
     TCsvChoices choices;
-    choices.ColumnTexts = {QStringLiteral("C"), QString(), QStringLiteral("Z"), QString(),
+    choices.ColumnTexts = {QStringLiteral("C"), QString(),           QStringLiteral("Z"), QString(),
                            QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")};
     const TCsvParamRec params = CsvParamsFromChoices(choices);
     EXPECT_EQ(params.Cols.NameClm, u'C');

@@ -34,7 +34,10 @@ struct ExtractCase
     QStringList fields;
 };
 
-void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExtractCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExtractTest : public ::testing::TestWithParam<ExtractCase>
 {
@@ -65,16 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"leading separator gives an empty field", ",a", kComma, kDouble, Utf8List({"", "a"})},
         ExtractCase{"doubled separator gives an empty field", "a,,b", kComma, kDouble, Utf8List({"a", "", "b"})},
         ExtractCase{"last field keeps its blanks", "  a  ,  b  ", kComma, kDouble, Utf8List({"a", "  b  "})},
-        ExtractCase{"control characters are trimmed", QString::fromUtf8("\x01" "a\x1f\t,b"), kComma, kDouble,
-                    Utf8List({"a", "b"})},
+        ExtractCase{"control characters are trimmed",
+                    QString::fromUtf8("\x01"
+                                      "a\x1f\t,b"),
+                    kComma, kDouble, Utf8List({"a", "b"})},
         ExtractCase{"comma is text with semicolon", "a;,b", kSemicolon, kDouble, Utf8List({"a", ",b"})},
         ExtractCase{"comma inside a semicolon field", "a;b,c", kSemicolon, kDouble, Utf8List({"a", "b,c"})},
         ExtractCase{"tab separator", "a\tb c,d;e", kTab, kDouble, Utf8List({"a", "b c,d;e"})},
         ExtractCase{"doubled quote stands for one", "\"a\"\"b\",c", kComma, kDouble, Utf8List({"a\"b", "c"})},
         ExtractCase{"doubled quotes at the edges", "\"\"\"a\"\"\"", kComma, kDouble, Utf8List({"\"a\""})},
         ExtractCase{"separator inside quotes", "\"x,y\",z", kComma, kDouble, Utf8List({"x,y", "z"})},
-        ExtractCase{"quoted field before separator is trimmed", "\" x \",y", kComma, kDouble,
-                    Utf8List({"x", "y"})},
+        ExtractCase{"quoted field before separator is trimmed", "\" x \",y", kComma, kDouble, Utf8List({"x", "y"})},
         ExtractCase{"quoted last field keeps blanks", "y,\" x \"", kComma, kDouble, Utf8List({"y", " x "})},
         ExtractCase{"apostrophe is text with double quote", "'a,b", kComma, kDouble, Utf8List({"'a", "b"})},
         ExtractCase{"blank before quote makes the field unquoted", " \"a,b\"", kComma, kDouble,
@@ -98,7 +102,10 @@ struct MalformedCase
     int fieldsBefore;
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MalformedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MalformedLineTest : public ::testing::TestWithParam<MalformedCase>
 {

@@ -71,18 +71,16 @@ TEST_P(CurrencyToTextTest, WritesTwoDecimalsAndTwelveSignificantDigits)
     EXPECT_EQ(CurrencyToText(TCurrency::FromUnits(c.units), c.decimalSeparator), QString::fromUtf8(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, CurrencyToTextTest,
-                         ::testing::Values(CurrencyFormatCase{30000, u'.', "3.00"},
-                                           CurrencyFormatCase{125000, u',', "12,50"},
-                                           CurrencyFormatCase{-10050, u'.', "-1.01"},
-                                           CurrencyFormatCase{40, u'.', "0.00"}, CurrencyFormatCase{-40, u'.', "0.00"},
-                                           CurrencyFormatCase{-50, u'.', "-0.01"},
-                                           CurrencyFormatCase{12345678901250, u'.', "1234567890.13"},
-                                           CurrencyFormatCase{123456789012345, u'.', "12345678901.20"},
-                                           CurrencyFormatCase{9999999999999950, u'.', "1E12"},
-                                           CurrencyFormatCase{9223372036854775807LL, u',', "9,22337203685E14"},
-                                           CurrencyFormatCase{std::numeric_limits<std::int64_t>::min(), u'.',
-                                                              "-9.22337203685E14"}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, CurrencyToTextTest,
+    ::testing::Values(CurrencyFormatCase{30000, u'.', "3.00"}, CurrencyFormatCase{125000, u',', "12,50"},
+                      CurrencyFormatCase{-10050, u'.', "-1.01"}, CurrencyFormatCase{40, u'.', "0.00"},
+                      CurrencyFormatCase{-40, u'.', "0.00"}, CurrencyFormatCase{-50, u'.', "-0.01"},
+                      CurrencyFormatCase{12345678901250, u'.', "1234567890.13"},
+                      CurrencyFormatCase{123456789012345, u'.', "12345678901.20"},
+                      CurrencyFormatCase{9999999999999950, u'.', "1E12"},
+                      CurrencyFormatCase{9223372036854775807LL, u',', "9,22337203685E14"},
+                      CurrencyFormatCase{std::numeric_limits<std::int64_t>::min(), u'.', "-9.22337203685E14"}));
 
 TEST(CurrencySum, OverflowIsAnError)
 {

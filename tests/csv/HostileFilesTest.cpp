@@ -18,7 +18,10 @@ struct HostileCase
     const char* message; // when it fails, else nullptr
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileFileTest : public ::testing::TestWithParam<HostileCase>
 {
@@ -72,12 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid UTF-8 byte sequence in line 1.\r\nTry to change Code page."},
         HostileCase{"truncated sequence at the end", "a\n\xF0\x9F\x90", TCodePage::cpUTF8, 0,
                     "Incomplete UTF-8 byte sequence at the end of the file.\r\nTry to change Code page."},
-        HostileCase{"UTF-8 mark read as ANSI", "\xEF\xBB\xBF" "a\n", TCodePage::cpDefault, 1, nullptr},
-        HostileCase{"UTF-8 mark read as UTF-16", "\xEF\xBB\xBF" "a", TCodePage::cpUTF16, 1, nullptr},
-        HostileCase{"UTF-16 mark read as UTF-8", "\xFF\xFE" "a\0", TCodePage::cpUTF8, 0,
-                    "Invalid UTF-8 byte sequence in line 1.\r\nTry to change Code page."},
-        HostileCase{"UTF-16 with an odd byte count", "\xFF\xFE" "a\0\n", TCodePage::cpUTF16, 0,
-                    "Odd number of bytes in UTF-16 text.\r\nTry to change Code page."},
+        HostileCase{"UTF-8 mark read as ANSI",
+                    "\xEF\xBB\xBF"
+                    "a\n",
+                    TCodePage::cpDefault, 1, nullptr},
+        HostileCase{"UTF-8 mark read as UTF-16",
+                    "\xEF\xBB\xBF"
+                    "a",
+                    TCodePage::cpUTF16, 1, nullptr},
+        HostileCase{"UTF-16 mark read as UTF-8",
+                    "\xFF\xFE"
+                    "a\0",
+                    TCodePage::cpUTF8, 0, "Invalid UTF-8 byte sequence in line 1.\r\nTry to change Code page."},
+        HostileCase{"UTF-16 with an odd byte count",
+                    "\xFF\xFE"
+                    "a\0\n",
+                    TCodePage::cpUTF16, 0, "Odd number of bytes in UTF-16 text.\r\nTry to change Code page."},
         HostileCase{"UTF-16 with a lone surrogate", Utf16Le(u"a\r\n\xDC00"), TCodePage::cpUTF16, 0,
                     "Unpaired UTF-16 surrogate in line 2.\r\nTry to change Code page."},
         HostileCase{"CR-only line ends", "a\rb\rc", TCodePage::cpUTF8, 3, nullptr},

@@ -35,7 +35,10 @@ struct LinesCase
     QStringList lines;
 };
 
-void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadLinesTest : public ::testing::TestWithParam<LinesCase>
 {
@@ -62,11 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"no final line break", "a\nb", TCodePage::cpUTF8, Utf8List({"a", "b"})},
         LinesCase{"empty file", "", TCodePage::cpUTF8, QStringList()},
         LinesCase{"a lone line break", "\r\n", TCodePage::cpUTF8, QStringList()},
-        LinesCase{"UTF-8 mark is skipped", "\xEF\xBB\xBF" "a\n", TCodePage::cpUTF8, Utf8List({"a"})},
+        LinesCase{"UTF-8 mark is skipped",
+                  "\xEF\xBB\xBF"
+                  "a\n",
+                  TCodePage::cpUTF8, Utf8List({"a"})},
         LinesCase{"only a UTF-8 mark", "\xEF\xBB\xBF", TCodePage::cpUTF8, QStringList()},
-        LinesCase{"a second mark is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", TCodePage::cpUTF8,
-                  QStringList{QString(QChar(0xFEFF)) + u'a'}},
-        LinesCase{"UTF-8 mark read as ANSI", "\xEF\xBB\xBF" "a", TCodePage::cpDefault, Utf8List({"ï»¿a"})},
+        LinesCase{"a second mark is text",
+                  "\xEF\xBB\xBF\xEF\xBB\xBF"
+                  "a",
+                  TCodePage::cpUTF8, QStringList{QString(QChar(0xFEFF)) + u'a'}},
+        LinesCase{"UTF-8 mark read as ANSI",
+                  "\xEF\xBB\xBF"
+                  "a",
+                  TCodePage::cpDefault, Utf8List({"ï»¿a"})},
         LinesCase{"ANSI decodes every byte", "\x80\x81\x9f", TCodePage::cpDefault,
                   QStringList{QString::fromUtf8("€") + QChar(0x81) + QString::fromUtf8("Ÿ")}},
         LinesCase{"out-of-range code page reads as ANSI", "\xE9", TCodePage(255), Utf8List({"é"})},
@@ -87,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringList{QString::fromLatin1(kLongX)}},
         LinesCase{"UTF-8 sequence across blocks", kLongX + "\xC5\xBE", TCodePage::cpUTF8,
                   QStringList{QString::fromLatin1(kLongX) + QChar(0x17E)}},
-        LinesCase{"UTF-16 CR LF across blocks", Utf16Le(QString(32767, u'y') + QStringLiteral("\r\nb")), TCodePage::cpUTF16,
-                  QStringList{QString(32767, u'y'), QStringLiteral("b")}},
+        LinesCase{"UTF-16 CR LF across blocks", Utf16Le(QString(32767, u'y') + QStringLiteral("\r\nb")),
+                  TCodePage::cpUTF16, QStringList{QString(32767, u'y'), QStringLiteral("b")}},
         LinesCase{"UTF-16 surrogate pair across blocks", Utf16Le(QString(32767, u'y') + QString::fromUtf8("🐴")),
                   TCodePage::cpUTF16, QStringList{QString(32767, u'y') + QString::fromUtf8("🐴")}}));
 
@@ -100,7 +111,10 @@ struct BadBytesCase
     const char* message;
 };
 
-void PrintTo(const BadBytesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadBytesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadBytesTest : public ::testing::TestWithParam<BadBytesCase>
 {
@@ -120,22 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadBytesTest,
     ::testing::Values(
         BadBytesCase{"lone continuation byte", "ok\n\x80", TCodePage::cpUTF8, "Invalid UTF-8 byte sequence in line 2"},
-        BadBytesCase{"overlong slash", "a\r\nb\rc\xC0\xAF", TCodePage::cpUTF8,
-                     "Invalid UTF-8 byte sequence in line 3"},
+        BadBytesCase{"overlong slash", "a\r\nb\rc\xC0\xAF", TCodePage::cpUTF8, "Invalid UTF-8 byte sequence in line 3"},
         BadBytesCase{"encoded surrogate", "\xED\xA0\x80", TCodePage::cpUTF8, "Invalid UTF-8 byte sequence in line 1"},
         BadBytesCase{"sequence cut by the end of the file", "a\n\xE2\x82", TCodePage::cpUTF8,
                      "Incomplete UTF-8 byte sequence at the end of the file"},
-        BadBytesCase{"UTF-16 mark read as UTF-8", "\xFF\xFE" "a\0", TCodePage::cpUTF8,
-                     "Invalid UTF-8 byte sequence in line 1"},
+        BadBytesCase{"UTF-16 mark read as UTF-8",
+                     "\xFF\xFE"
+                     "a\0",
+                     TCodePage::cpUTF8, "Invalid UTF-8 byte sequence in line 1"},
         BadBytesCase{"invalid byte in a later block", kLongX + "\n\n\xFF", TCodePage::cpUTF8,
                      "Invalid UTF-8 byte sequence in line 3"},
-        BadBytesCase{"odd byte count", "\xFF\xFE" "a\0b", TCodePage::cpUTF16, "Odd number of bytes in UTF-16 text"},
+        BadBytesCase{"odd byte count",
+                     "\xFF\xFE"
+                     "a\0b",
+                     TCodePage::cpUTF16, "Odd number of bytes in UTF-16 text"},
         BadBytesCase{"lone high surrogate at the end", Utf16Le(QStringLiteral("a\n")) + QByteArray("\x00\xD8", 2),
                      TCodePage::cpUTF16, "Unpaired UTF-16 surrogate in line 2"},
-        BadBytesCase{"lone high surrogate before text", QByteArray("\x00\xD8" "a\0", 4), TCodePage::cpUTF16,
-                     "Unpaired UTF-16 surrogate in line 1"},
-        BadBytesCase{"lone low surrogate", Utf16Le(QStringLiteral("a\r\nb\r\n")) + QByteArray("\x00\xDC", 2), TCodePage::cpUTF16,
-                     "Unpaired UTF-16 surrogate in line 3"}));
+        BadBytesCase{"lone high surrogate before text",
+                     QByteArray("\x00\xD8"
+                                "a\0",
+                                4),
+                     TCodePage::cpUTF16, "Unpaired UTF-16 surrogate in line 1"},
+        BadBytesCase{"lone low surrogate", Utf16Le(QStringLiteral("a\r\nb\r\n")) + QByteArray("\x00\xDC", 2),
+                     TCodePage::cpUTF16, "Unpaired UTF-16 surrogate in line 3"}));
 
 TEST(CsvFileLoad, LoadFromReaderStoresEveryLine)
 {
@@ -173,7 +194,8 @@ TEST(ReadCsvLines, AddsTheCodePageHintToEncodingErrors)
         ReadCsvLines(bad, TCodePage::cpUTF8);
         FAIL() << "no error";
     } catch (const EEncodingError& error) {
-        EXPECT_EQ(error.Message(), "Incomplete UTF-8 byte sequence at the end of the file.\r\nTry to change Code page.");
+        EXPECT_EQ(error.Message(),
+                  "Incomplete UTF-8 byte sequence at the end of the file.\r\nTry to change Code page.");
     }
     try {
         ReadCsvLines(dir.Write(QStringLiteral("missing"), "") + u'x', TCodePage::cpUTF8);
