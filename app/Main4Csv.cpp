@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
@@ -71,6 +72,7 @@ void TMainWin4Csv::FormCreate()
     ArrangeControls();
     SetUpGrid();
     ConnectEvents();
+    SetUpDrops();
     FitGridColumns(gridAccounts);
 }
 
@@ -125,6 +127,8 @@ void TMainWin4Csv::ApplicationEventsIdle()
         FDialogDir = QCoreApplication::applicationDirPath();
         LoadSettings();
         FFirstPass = false;
+        if (!FPendingCsvFile.isEmpty())
+            OpenCsvFile(std::exchange(FPendingCsvFile, QString()));
     }
     if (FResizing) {
         FResizing = false;
@@ -229,10 +233,23 @@ void TMainWin4Csv::sbtnCsvFileClick()
     const QString fileName = FileDialog::GetOpenFileName(this, FDialogDir, kCsvFilter);
     if (fileName.isEmpty())
         return;
+    OpenCsvFile(fileName);
+}
+
+void TMainWin4Csv::OpenCsvFile(const QString& fileName)
+{
     if (!HasFile(fileName))
         throw EFileError(QStringLiteral("File does not exist."));
     edtCsvFile->setText(fileName);
     FDialogDir = FolderPart(edtCsvFile->text());
+}
+
+void TMainWin4Csv::OpenCsvFileAtStart(const QString& fileName)
+{
+    if (FFirstPass)
+        FPendingCsvFile = fileName;
+    else
+        OpenCsvFile(fileName);
 }
 
 void TMainWin4Csv::btnLoadClick()

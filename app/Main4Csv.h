@@ -57,6 +57,12 @@ public:
     void VMREntryChange();
 
     void sbtnCsvFileClick();
+    // The rest of a file choice, for a file named on the command line or
+    // dropped onto the window: a missing file fails, nothing changes.
+    void OpenCsvFile(const QString& fileName);
+    // The command line's file, opened once the settings have been read, so
+    // that the file dialog then starts in its folder as after a choice.
+    void OpenCsvFileAtStart(const QString& fileName);
     void btnLoadClick();
     // The field-map dialog; its settings come back into the controls on OK (Main4CsvFieldMap.cpp).
     void btnFieldMapClick();
@@ -125,6 +131,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Main4CsvDrop.cpp: a local file dropped onto the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
@@ -138,6 +147,7 @@ private:
     void ArrangeControls();
     void SetUpGrid();
     void ConnectEvents();
+    void SetUpDrops();
 
     QList<QComboBox*> ColumnChoices() const;
     void ScheduleIdle();
@@ -146,6 +156,7 @@ private:
     TAccountList FAccounts;
     TAccountsModel* FAccountsModel = nullptr;
     QString FDialogDir;
+    QString FPendingCsvFile;
     bool FFirstPass = true;
     bool FFirstPassPending = false;
     bool FResizing = false;
