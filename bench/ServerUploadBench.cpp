@@ -58,7 +58,10 @@ int RunSessions(const TSetup& setup, const char* run)
     return ok;
 }
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t Discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
 
 struct TBody
 {
@@ -166,8 +169,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: VMR_PASSWORD=... bench_server_upload URL CAFILE USER ACCESSKEY BOXID COUNT\n");
         return 2;
     }
-    TSetup setup{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                 QString::fromUtf8(password),     QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]),
+    TSetup setup{QString::fromLocal8Bit(argv[1]),
+                 QString::fromLocal8Bit(argv[2]),
+                 QString::fromLocal8Bit(argv[3]),
+                 QString::fromUtf8(password),
+                 QString::fromLocal8Bit(argv[4]),
+                 std::atoi(argv[5]),
                  std::atoi(argv[6])};
     DefaultTransferOptions().CaFile = setup.CaFile;
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -189,7 +196,8 @@ int main(int argc, char** argv)
     std::vector<TVariant> variants{
         {"TVmr, one session and login per account",
          [&](int r) { return RunSessions(round, tag("session", r).c_str()); }},
-        {"raw libcurl, same requests and rules", [&](int r) { return RunRaw(round, tag("raw", r).c_str(), false, share); }},
+        {"raw libcurl, same requests and rules",
+         [&](int r) { return RunRaw(round, tag("raw", r).c_str(), false, share); }},
         {"raw libcurl, fresh connection for the record",
          [&](int r) { return RunRaw(round, tag("fresh", r).c_str(), true, share); }},
     };

@@ -9,26 +9,25 @@ namespace {
 
 QString Usage()
 {
-    return QStringLiteral(
-        "Usage: csvtovmr-cli safeboxes --url URL [--domain DOMAIN] --user USER [--cacert FILE]\n"
-        "\n"
-        "Logs in to the Vaultmere server at URL and prints every safebox the user can\n"
-        "reach, one a line: the safebox id, a tab and its label, in the server's order\n"
-        "with containers expanded in place.\n"
-        "\n"
-        "The password is taken from the environment variable VMR_PASSWORD, or asked for\n"
-        "on the terminal without echo; it is never given on the command line.\n"
-        "\n"
-        "  --url URL        the server's login URL (\"http://\" is added when the URL\n"
-        "                   names no scheme)\n"
-        "  --domain DOMAIN  the login domain, if the server uses one\n"
-        "  --user USER      the user name\n"
-        "  --cacert FILE    trust the CA certificates in FILE instead of the system's\n"
-        "  --help           show this help\n"
-        "\n"
-        "Exit status: 0 when the login succeeded (a listing that failed part way prints\n"
-        "what it found and the reason on standard error); 1 when the login failed, with\n"
-        "\"Connection error: ...\" on standard error; 2 for a wrong command line.");
+    return QStringLiteral("Usage: csvtovmr-cli safeboxes --url URL [--domain DOMAIN] --user USER [--cacert FILE]\n"
+                          "\n"
+                          "Logs in to the Vaultmere server at URL and prints every safebox the user can\n"
+                          "reach, one a line: the safebox id, a tab and its label, in the server's order\n"
+                          "with containers expanded in place.\n"
+                          "\n"
+                          "The password is taken from the environment variable VMR_PASSWORD, or asked for\n"
+                          "on the terminal without echo; it is never given on the command line.\n"
+                          "\n"
+                          "  --url URL        the server's login URL (\"http://\" is added when the URL\n"
+                          "                   names no scheme)\n"
+                          "  --domain DOMAIN  the login domain, if the server uses one\n"
+                          "  --user USER      the user name\n"
+                          "  --cacert FILE    trust the CA certificates in FILE instead of the system's\n"
+                          "  --help           show this help\n"
+                          "\n"
+                          "Exit status: 0 when the login succeeded (a listing that failed part way prints\n"
+                          "what it found and the reason on standard error); 1 when the login failed, with\n"
+                          "\"Connection error: ...\" on standard error; 2 for a wrong command line.");
 }
 
 struct TSafeboxesOptions
@@ -101,8 +100,8 @@ int RunSafeboxesCommand(const QStringList& args)
     // As the safebox button does: no access key is given to this session.
     TVmr session(options.Url, options.Domain, options.User, *password);
     if (!session.Connect()) {
-        const QString reason = session.ErrorCode() == -999 ? QStringLiteral("TLS is not available")
-                                                           : session.ErrorMsg();
+        const QString reason =
+            session.ErrorCode() == -999 ? QStringLiteral("TLS is not available") : session.ErrorMsg();
         PrintLine(stderr, QStringLiteral("Connection error: %1").arg(reason));
         return kExitFailure;
     }

@@ -68,7 +68,10 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user)
 }
 
 // Refusing to rewind is what keeps libcurl from sending a POST a second time.
-int RefuseRewind(void*, curl_off_t, int) { return CURL_SEEKFUNC_CANTSEEK; }
+int RefuseRewind(void*, curl_off_t, int)
+{
+    return CURL_SEEKFUNC_CANTSEEK;
+}
 
 } // namespace
 
@@ -162,8 +165,8 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
         reply.Failure = QStringLiteral("The connection was closed before the server answered; the request was not "
                                        "sent again, so it may or may not have been carried out");
     } else {
-        reply.Failure = FErrorBuffer[0] ? QString::fromLocal8Bit(FErrorBuffer)
-                                        : QString::fromLatin1(curl_easy_strerror(code));
+        reply.Failure =
+            FErrorBuffer[0] ? QString::fromLocal8Bit(FErrorBuffer) : QString::fromLatin1(curl_easy_strerror(code));
     }
     return reply;
 }

@@ -21,9 +21,8 @@ TBoxLevel ParseSafeboxLevel(const QByteArray& body)
                                          std::pair{"id", &element.IdText}, std::pair{"type", &element.Type}}) {
             const rapidjson::Value* value = JsonMember(item, key);
             if (!value) {
-                level.Fault = QStringLiteral("Safebox list entry %1 has no \"%2\"")
-                                  .arg(position)
-                                  .arg(QLatin1String(key));
+                level.Fault =
+                    QStringLiteral("Safebox list entry %1 has no \"%2\"").arg(position).arg(QLatin1String(key));
                 return level;
             }
             *field = JsonText(*value);

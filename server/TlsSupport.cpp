@@ -21,4 +21,7 @@ bool TlsAvailable()
     return info && (info->features & CURL_VERSION_SSL) != 0;
 }
 
-void OverrideTlsAvailability(std::function<bool()> check) { Override() = std::move(check); }
+void OverrideTlsAvailability(std::function<bool()> check)
+{
+    Override() = std::move(check);
+}

@@ -5,7 +5,10 @@
 #include "server/HttpSession.h"
 #include "server/TlsSupport.h"
 
-QString LoginPath() { return QStringLiteral("api/login"); }
+QString LoginPath()
+{
+    return QStringLiteral("api/login");
+}
 
 QString BoxesPath(int parentId)
 {
@@ -20,9 +23,15 @@ QString AccountRecordPath(int boxId, bool secret)
                   : QStringLiteral("safe/boxes/%1/records/account").arg(boxId);
 }
 
-QString FileRecordPath(int boxId) { return QStringLiteral("safe/boxes/%1/records/file").arg(boxId); }
+QString FileRecordPath(int boxId)
+{
+    return QStringLiteral("safe/boxes/%1/records/file").arg(boxId);
+}
 
-QString FileUploadPath(int recordId) { return QStringLiteral("safe/records/%1/upload/file").arg(recordId); }
+QString FileUploadPath(int recordId)
+{
+    return QStringLiteral("safe/records/%1/upload/file").arg(recordId);
+}
 
 TVmr::TVmr(const QString& url, const QString& domain, const QString& username, const QString& password)
     : FPureURL(NormalizeURL(url, false)), FBaseURL(NormalizeURL(url, true)), FDomain(domain), FUsername(username),
@@ -30,7 +39,10 @@ TVmr::TVmr(const QString& url, const QString& domain, const QString& username, c
 {
 }
 
-TVmr::~TVmr() { Disconnect(); }
+TVmr::~TVmr()
+{
+    Disconnect();
+}
 
 QString TVmr::NormalizeURL(const QString& url, bool addScheme)
 {
@@ -96,7 +108,10 @@ bool TVmr::Connect()
     return false;
 }
 
-void TVmr::Disconnect() { FHTTP.reset(); }
+void TVmr::Disconnect()
+{
+    FHTTP.reset();
+}
 
 void TVmr::SetError(int code, const QString& msg)
 {

@@ -9,7 +9,10 @@
 
 namespace {
 
-bool Accepted(const THttpReply& reply) { return reply.Answered && reply.Status >= 200 && reply.Status <= 299; }
+bool Accepted(const THttpReply& reply)
+{
+    return reply.Answered && reply.Status >= 200 && reply.Status <= 299;
+}
 
 } // namespace
 
@@ -108,9 +111,9 @@ bool TVmr::ExportFile(int boxId, const TKeePass2VmrEntry& account, int index)
 
     const QByteArray accessKey = FAccessKey.toUtf8();
     const QByteArray boundary = MakeBoundary(accessKey, file.Ptr(), file.Size());
-    const THttpReply upload =
-        ApiRequest(true, FileUploadPath(*recordId), UploadBody(boundary, FAccessKey, file.Name(), file.Ptr(), file.Size()),
-                   "multipart/form-data; boundary=" + boundary);
+    const THttpReply upload = ApiRequest(true, FileUploadPath(*recordId),
+                                         UploadBody(boundary, FAccessKey, file.Name(), file.Ptr(), file.Size()),
+                                         "multipart/form-data; boundary=" + boundary);
     if (!Accepted(upload)) {
         RecordUploadFailure(upload);
         return false;

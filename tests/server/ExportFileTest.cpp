@@ -60,7 +60,8 @@ TEST(ExportFile, RecordThenMultipartUpload)
                                "Content-Transfer-Encoding: quoted-printable\r\n"
                                "\r\n"
                                "key=3DA&b=20c\r\n"
-                               "--" + boundary +
+                               "--" +
+                               boundary +
                                "\r\n"
                                "Content-Disposition: form-data; name=\"file\"; filename=\"id.pem\"\r\n"
                                "Content-Type: binary\r\n"
@@ -153,10 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         TRecordReplyCase{"IdAsText", {201, {}, R"({"id":"43","id":"7"})"}, true, 0, "", "/safe/records/43/upload/file"},
         TRecordReplyCase{"NoId", {200, {}, R"({"ID":1})"}, false, 999, "Cannot get file id", ""},
         TRecordReplyCase{"NotJson", {200, {}, "ok"}, false, 999, "Cannot get file id", ""},
-        TRecordReplyCase{"IdNotInteger", {200, {}, R"({"id":"4x"})"}, false, 999, "'4x' is not a valid integer value",
-                         ""},
-        TRecordReplyCase{"Refused", {500, {}, R"({"msg":[{"severity":"ERROR","subject":"name","message":"m:file.duplicate"}]})"},
-                         false, 500, "m:file.duplicate", ""}),
+        TRecordReplyCase{
+            "IdNotInteger", {200, {}, R"({"id":"4x"})"}, false, 999, "'4x' is not a valid integer value", ""},
+        TRecordReplyCase{"Refused",
+                         {500, {}, R"({"msg":[{"severity":"ERROR","subject":"name","message":"m:file.duplicate"}]})"},
+                         false,
+                         500,
+                         "m:file.duplicate",
+                         ""}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(ExportFile, RejectedUploadKeepsItsStatusAndTheRecordStays)

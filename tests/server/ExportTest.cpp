@@ -31,8 +31,9 @@ TEST(ExportAccount, SendsTheRecordWithTheSessionsHeadersOnly)
     const auto sent = server.lastRequest();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, "/safe/boxes/1/records/account");
-    EXPECT_EQ(sent.body, R"({"template":"account","name":"P\u0159\u00EDklad","serverAddress":"https:\/\/mail.example\/in",)"
-                         R"("loginName":"me","description":"","tags":"","note":"","password":"pw","passwordRe":"pw"})");
+    EXPECT_EQ(sent.body,
+              R"({"template":"account","name":"P\u0159\u00EDklad","serverAddress":"https:\/\/mail.example\/in",)"
+              R"("loginName":"me","description":"","tags":"","note":"","password":"pw","passwordRe":"pw"})");
     EXPECT_EQ(sent.headerValues("Accept"), std::vector<std::string>{"*/*"});
     EXPECT_EQ(sent.headerValues("VMR-Access-Code"), std::vector<std::string>{DevServerFixture::kAccessKey});
     EXPECT_TRUE(sent.headerValues("Content-Type").empty());
@@ -96,12 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"ErrBody", {400, {}, "ERR,Bad, very bad"}, 400, "Bad, very bad", ""},
         TRefusalCase{"JsonErrorForm",
                      {500, {}, R"({"msg":[{"severity":"error","subject":"name","message":"m:account.duplicate"}]})"},
-                     500, "m:account.duplicate", "name"},
-        TRefusalCase{"OtherSeverity", {500, {}, R"({"msg":[{"severity":"WARN","subject":"n","message":"m"}]})"}, 500,
-                     "HTTP/1.1 500 Internal Server Error", ""},
-        TRefusalCase{"EmptyMsg", {422, {}, R"({"msg":[]})"}, 422, "HTTP/1.1 422 Unprocessable Entity", ""},
-        TRefusalCase{"RedirectToLogin", {303, {{"Location", "/static/login.page"}}, ""}, 303, "HTTP/1.1 303 See Other",
+                     500,
+                     "m:account.duplicate",
+                     "name"},
+        TRefusalCase{"OtherSeverity",
+                     {500, {}, R"({"msg":[{"severity":"WARN","subject":"n","message":"m"}]})"},
+                     500,
+                     "HTTP/1.1 500 Internal Server Error",
                      ""},
+        TRefusalCase{"EmptyMsg", {422, {}, R"({"msg":[]})"}, 422, "HTTP/1.1 422 Unprocessable Entity", ""},
+        TRefusalCase{
+            "RedirectToLogin", {303, {{"Location", "/static/login.page"}}, ""}, 303, "HTTP/1.1 303 See Other", ""},
         TRefusalCase{"NotFoundHtml", {404, {}, "<html/>"}, 404, "HTTP/1.1 404 Not Found", ""}),
     [](const auto& info) { return info.param.Name; });
 

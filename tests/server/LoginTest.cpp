@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TLoginCase{"SeeOtherElsewhere", {303, {{"Location", "/app/main"}}, ""}, true, 0, ""},
         TLoginCase{"OkWithoutLocation", {200, {}, "welcome"}, true, 0, ""},
-        TLoginCase{"SeeOtherToFailedLogin", {303, {kFailedLocation}, ""}, false, 303,
+        TLoginCase{"SeeOtherToFailedLogin",
+                   {303, {kFailedLocation}, ""},
+                   false,
+                   303,
                    "Cannot authenticate username or password"},
         TLoginCase{"OkToFailedLogin", {200, {kFailedLocation}, ""}, false, 200, "HTTP/1.1 200 OK"},
         TLoginCase{"LoginPageWithoutFailed", {303, {{"Location", "/static/login.page"}}, ""}, true, 0, ""},

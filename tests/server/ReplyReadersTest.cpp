@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TErrorCase{"ErrPrefix", "err,Bad thing", TErrorReply{"Bad thing", ""}},
         TErrorCase{"ErrPrefixAnyCase", "ErR,x,y", TErrorReply{"x,y", ""}},
-        TErrorCase{"ErrPrefixOnly", "err,", TErrorReply{"", ""}},
-        TErrorCase{"ErrWithoutComma", "error", std::nullopt},
+        TErrorCase{"ErrPrefixOnly", "err,", TErrorReply{"", ""}}, TErrorCase{"ErrWithoutComma", "error", std::nullopt},
         TErrorCase{"JsonError", kDuplicate, TErrorReply{"m:account.duplicate", "name"}},
         TErrorCase{"SeverityLowerCase", R"({"msg":[{"severity":"error","subject":"s","message":"m"}]})",
                    TErrorReply{"m", "s"}},
@@ -59,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"NoMessage", R"({"msg":[{"severity":"ERROR","subject":"s"}]})", std::nullopt},
         TErrorCase{"NoSubject", R"({"msg":[{"severity":"ERROR","message":"m"}]})", TErrorReply{"m", ""}},
         TErrorCase{"NotJson", "<html>500</html>", std::nullopt},
-        TErrorCase{"TopLevelArray", R"([{"msg":[]}])", std::nullopt},
-        TErrorCase{"Empty", "", std::nullopt}),
+        TErrorCase{"TopLevelArray", R"([{"msg":[]}])", std::nullopt}, TErrorCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(JsonReader, ValuesAsTextAndExactNumbers)
@@ -69,9 +67,14 @@ TEST(JsonReader, ValuesAsTextAndExactNumbers)
     ASSERT_TRUE(ParseJsonObject(R"({"a":"\u00e9\/","n":-0.10e+3,"big":123456789012345678901234,"t":true,"f":false,)"
                                 R"("z":null,"o":{},"l":[1]})",
                                 document));
-    const std::pair<const char*, QString> expected[] = {
-        {"a", QString::fromUtf8("\xc3\xa9/")}, {"n", "-0.10e+3"}, {"big", "123456789012345678901234"},
-        {"t", "true"}, {"f", "false"}, {"z", "null"}, {"o", ""}, {"l", ""}};
+    const std::pair<const char*, QString> expected[] = {{"a", QString::fromUtf8("\xc3\xa9/")},
+                                                        {"n", "-0.10e+3"},
+                                                        {"big", "123456789012345678901234"},
+                                                        {"t", "true"},
+                                                        {"f", "false"},
+                                                        {"z", "null"},
+                                                        {"o", ""},
+                                                        {"l", ""}};
     for (const auto& [key, text] : expected) {
         const rapidjson::Value* value = JsonMember(document, key);
         ASSERT_NE(value, nullptr) << key;

@@ -107,29 +107,28 @@ TEST_P(ListingGuards, RefusedLevelsAre999AndTheWalkGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListingGuards,
-    ::testing::Values(
-        TGuardCase{"ContainerWithoutUsableId",
-                   R"([{"id":0,"name":"Zero","ownerName":"","type":"GROUP","boxes":[]},
+    ::testing::Values(TGuardCase{"ContainerWithoutUsableId",
+                                 R"([{"id":0,"name":"Zero","ownerName":"","type":"GROUP","boxes":[]},
                        {"id":"abc","name":"Text","ownerName":"","type":"GROUP","boxes":[]},
                        {"id":1,"name":"After","ownerName":"","type":"SAFEBOX"}])",
-                   {{"After", 1}},
-                   {"/safe/boxes"},
-                   "\"Text\""},
-        TGuardCase{"ContainerInsideItself",
-                   R"([{"id":3,"name":"Loop","ownerName":"","type":"GROUP","boxes":[
+                                 {{"After", 1}},
+                                 {"/safe/boxes"},
+                                 "\"Text\""},
+                      TGuardCase{"ContainerInsideItself",
+                                 R"([{"id":3,"name":"Loop","ownerName":"","type":"GROUP","boxes":[
                         {"id":4,"name":"Box","ownerName":"","type":"SAFEBOX"},
                         {"id":3,"name":"Again","ownerName":"","type":"GROUP"}]},
                        {"id":1,"name":"After","ownerName":"","type":"SAFEBOX"}])",
-                   {{"Loop/Box", 4}, {"After", 1}},
-                   {"/safe/boxes", "/safe/boxes/3/boxes"},
-                   "itself"},
-        TGuardCase{"ElementWithoutType",
-                   R"([{"id":1,"name":"First","ownerName":"","type":"SAFEBOX"},
+                                 {{"Loop/Box", 4}, {"After", 1}},
+                                 {"/safe/boxes", "/safe/boxes/3/boxes"},
+                                 "itself"},
+                      TGuardCase{"ElementWithoutType",
+                                 R"([{"id":1,"name":"First","ownerName":"","type":"SAFEBOX"},
                        {"id":2,"name":"NoType","ownerName":""},
                        {"id":3,"name":"Skipped","ownerName":"","type":"SAFEBOX"}])",
-                   {{"First", 1}},
-                   {"/safe/boxes"},
-                   "\"type\""}),
+                                 {{"First", 1}},
+                                 {"/safe/boxes"},
+                                 "\"type\""}),
     [](const auto& info) { return info.param.Name; });
 
 // Containers nested far deeper than the walk goes: the walk stops at its

@@ -43,7 +43,8 @@ TEST(SafeboxesCommand, PrintsIdTabLabelInListOrder)
                                 "--cacert", QString::fromStdString(DevServerFixture::caFile())},
                                DevServerFixture::kPassword);
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, QString::fromUtf8("1\tPersonal\n2\tShared \xe2\x97\x8f Jane Doe\n11\tTeam/Web\n13\tTeam/Ops/Servers\n"));
+    EXPECT_EQ(run.Out,
+              QString::fromUtf8("1\tPersonal\n2\tShared \xe2\x97\x8f Jane Doe\n11\tTeam/Web\n13\tTeam/Ops/Servers\n"));
     EXPECT_EQ(run.Err, "");
     // Logged in as the safebox button does: the listing carries an empty access code.
     EXPECT_EQ(server.lastRequest().headerValues("VMR-Access-Code"), std::vector<std::string>{""});
@@ -90,16 +91,25 @@ TEST_P(SafeboxesCommandFailures, ExitCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeboxesCommandFailures,
-    ::testing::Values(
-        TFailureCase{"WrongPassword", {"--url", "URL", "--user", "alice"}, "wrong-pass", 1,
-                     "Connection error: Cannot authenticate username or password\n"},
-        TFailureCase{"NoServer", {"--url", "127.0.0.1:1", "--user", "alice"}, "pw", 1, "Connection error: "},
-        TFailureCase{"NoPasswordAndNoTerminal", {"--url", "URL", "--user", "alice"}, QString(), 1,
-                     "csvtovmr-cli safeboxes: no password"},
-        TFailureCase{"PasswordOnTheCommandLine", {"--url", "URL", "--user", "alice", "--password", "pw"}, QString(), 2,
-                     "csvtovmr-cli safeboxes: the password is never given on the command line"},
-        TFailureCase{"NoUrl", {"--user", "alice"}, "pw", 2, "csvtovmr-cli safeboxes: --url is missing"},
-        TFailureCase{"NoUser", {"--url", "URL"}, "pw", 2, "csvtovmr-cli safeboxes: --user is missing"}),
+    ::testing::Values(TFailureCase{"WrongPassword",
+                                   {"--url", "URL", "--user", "alice"},
+                                   "wrong-pass",
+                                   1,
+                                   "Connection error: Cannot authenticate username or password\n"},
+                      TFailureCase{
+                          "NoServer", {"--url", "127.0.0.1:1", "--user", "alice"}, "pw", 1, "Connection error: "},
+                      TFailureCase{"NoPasswordAndNoTerminal",
+                                   {"--url", "URL", "--user", "alice"},
+                                   QString(),
+                                   1,
+                                   "csvtovmr-cli safeboxes: no password"},
+                      TFailureCase{"PasswordOnTheCommandLine",
+                                   {"--url", "URL", "--user", "alice", "--password", "pw"},
+                                   QString(),
+                                   2,
+                                   "csvtovmr-cli safeboxes: the password is never given on the command line"},
+                      TFailureCase{"NoUrl", {"--user", "alice"}, "pw", 2, "csvtovmr-cli safeboxes: --url is missing"},
+                      TFailureCase{"NoUser", {"--url", "URL"}, "pw", 2, "csvtovmr-cli safeboxes: --user is missing"}),
     [](const auto& info) { return info.param.Name; });
 
 } // namespace

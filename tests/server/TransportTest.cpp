@@ -72,8 +72,8 @@ TEST(TimeOuts, ServerThatNeverAnswers)
         EXPECT_FALSE(session->Connect());
         EXPECT_EQ(session->ErrorCode(), 999);
         // http waits for an answer, https for the handshake: both say why they gave up.
-        EXPECT_TRUE(session->ErrorMsg().contains(QRegularExpression("too slow|timed out|timeout",
-                                                                    QRegularExpression::CaseInsensitiveOption)))
+        EXPECT_TRUE(session->ErrorMsg().contains(
+            QRegularExpression("too slow|timed out|timeout", QRegularExpression::CaseInsensitiveOption)))
             << session->ErrorMsg().toStdString();
         // Bounded by the time-out, not by the server.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);

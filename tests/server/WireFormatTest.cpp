@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TUrlCase{"HttpsWithSlash", "https://v.example/", "https://v.example/", "https://v.example/"},
                       TUrlCase{"CapitalScheme", "HTTPS://v.example", "HTTPS://v.example/", "HTTPS://v.example/"},
                       TUrlCase{"HostHoldsHttp", "myHtTpHost:8080/x", "myHtTpHost:8080/x/", "myHtTpHost:8080/x/"},
-                      TUrlCase{"NotTrimmed", " v ", " v /", "http:// v /"},
-                      TUrlCase{"Empty", "", "/", "http://"}),
+                      TUrlCase{"NotTrimmed", " v ", " v /", "http:// v /"}, TUrlCase{"Empty", "", "/", "http://"}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(LoginSucceeded, FalseOnlyWhenBothWordsAppearInAnyCase)
@@ -66,8 +65,7 @@ TEST_P(FormEncoding, EncodesAsTheServerExpects)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormEncoding,
-    ::testing::Values(TEncodeCase{"Kept", "AZaz09*-._", "AZaz09*-._"},
-                      TEncodeCase{"SpaceIsPlus", "a b", "a+b"},
+    ::testing::Values(TEncodeCase{"Kept", "AZaz09*-._", "AZaz09*-._"}, TEncodeCase{"SpaceIsPlus", "a b", "a+b"},
                       TEncodeCase{"Reserved", "&=+~%/\\", "%26%3D%2B%7E%25%2F%5C"},
                       TEncodeCase{"NonAsciiAsUtf8Bytes", QString::fromUtf8("\xc5\xa0\xe2\x82\xac"), "%C5%A0%E2%82%AC"},
                       TEncodeCase{"Controls", QString::fromUtf8("\r\n\t"), "%0D%0A%09"}),
@@ -87,16 +85,17 @@ TEST_P(JsonEscaping, WritesPlainAscii)
     EXPECT_EQ(JsonString(GetParam().Text), GetParam().Encoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonEscaping,
-    ::testing::Values(TEncodeCase{"Plain", "abc ~", "\"abc ~\""},
-                      TEncodeCase{"QuoteBackslashSlash", "\"\\/", R"("\"\\\/")"},
-                      TEncodeCase{"NamedControls", "\b\t\n\f\r", R"("\b\t\n\f\r")"},
-                      TEncodeCase{"OtherControls", QString(QChar(1)) + QChar(0x1F) + QChar(0), R"("\u0001\u001F\u0000")"},
-                      TEncodeCase{"DelStays", QString(QChar(0x7F)), "\"\x7F\""},
-                      TEncodeCase{"Latin", QString::fromUtf8("\xc3\xa9"), R"("\u00E9")"},
-                      TEncodeCase{"SurrogatePair", QString::fromUtf8("\xf0\x9f\x98\x80"), R"("\uD83D\uDE00")"}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, JsonEscaping,
+                         ::testing::Values(TEncodeCase{"Plain", "abc ~", "\"abc ~\""},
+                                           TEncodeCase{"QuoteBackslashSlash", "\"\\/", R"("\"\\\/")"},
+                                           TEncodeCase{"NamedControls", "\b\t\n\f\r", R"("\b\t\n\f\r")"},
+                                           TEncodeCase{"OtherControls", QString(QChar(1)) + QChar(0x1F) + QChar(0),
+                                                       R"("\u0001\u001F\u0000")"},
+                                           TEncodeCase{"DelStays", QString(QChar(0x7F)), "\"\x7F\""},
+                                           TEncodeCase{"Latin", QString::fromUtf8("\xc3\xa9"), R"("\u00E9")"},
+                                           TEncodeCase{"SurrogatePair", QString::fromUtf8("\xf0\x9f\x98\x80"),
+                                                       R"("\uD83D\uDE00")"}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(AccountToJson, AllPairsInOrderWithEmptyOnesKept)
 {
@@ -126,8 +125,8 @@ TEST(FileToJson, RecordNamesAndSecretNote)
     TVmr session("h", QString(), QString(), QString());
     session.SetAccessKey("k\"1");
 
-    for (const auto& [index, name] : {TFileNameCase{0, "Mail"}, TFileNameCase{1, "Mail - file_2"},
-                                      TFileNameCase{2, "Mail - file_3"}}) {
+    for (const auto& [index, name] :
+         {TFileNameCase{0, "Mail"}, TFileNameCase{1, "Mail - file_2"}, TFileNameCase{2, "Mail - file_3"}}) {
         EXPECT_EQ(session.FileToJSON(account, index),
                   QByteArray(R"({"template":"file","name":")") + name +
                       R"(","description":"","file":"a.txt","access_key":"k\"1","note":"","tags":"",)"
@@ -139,7 +138,8 @@ TEST(FileToJson, RecordNamesAndSecretNote)
     account.SetURL("u");
     account.SetUserName("n");
     account.SetPassword("p");
-    EXPECT_TRUE(session.FileToJSON(account, 0).endsWith(R"("sec-note":"Address = u\r\nLogin = n\r\nPassword = p\r\n"})"));
+    EXPECT_TRUE(
+        session.FileToJSON(account, 0).endsWith(R"("sec-note":"Address = u\r\nLogin = n\r\nPassword = p\r\n"})"));
 }
 
 } // namespace
