@@ -85,7 +85,8 @@ void OpenFileTest::argumentNamesTheFile_data()
     QTest::newRow("no argument") << QStringList{QStringLiteral("csvtovmr")} << QString();
     QTest::newRow("empty argument") << QStringList{QStringLiteral("csvtovmr"), QString()} << QString();
     QTest::newRow("relative path against the current folder")
-        << QStringList{QStringLiteral("csvtovmr"), QStringLiteral("in/../a b.csv")} << QStringLiteral("/home/u/a b.csv");
+        << QStringList{QStringLiteral("csvtovmr"), QStringLiteral("in/../a b.csv")}
+        << QStringLiteral("/home/u/a b.csv");
     QTest::newRow("absolute path") << QStringList{QStringLiteral("csvtovmr"), QStringLiteral("/data/x.csv")}
                                    << QStringLiteral("/data/x.csv");
     QTest::newRow("file URL with an escaped blank")
