@@ -25,9 +25,12 @@ void TMainWin4Csv::btnFieldMapClick()
     edtStartRow->setText(params.FirstRowStr());
     edtEndRow->setText(params.LastRowStr());
     const std::array columns{
-        std::pair{cbxName, cols.NameClm},         std::pair{cbxDescription, cols.DescriptionClm},
-        std::pair{cbxNote, cols.NoteClm},         std::pair{cbxTags, cols.TagsClm},
-        std::pair{cbxServerAddress, cols.AddressClm}, std::pair{cbxLoginName, cols.LoginClm},
+        std::pair{cbxName, cols.NameClm},
+        std::pair{cbxDescription, cols.DescriptionClm},
+        std::pair{cbxNote, cols.NoteClm},
+        std::pair{cbxTags, cols.TagsClm},
+        std::pair{cbxServerAddress, cols.AddressClm},
+        std::pair{cbxLoginName, cols.LoginClm},
         std::pair{cbxPassword, cols.PasswordClm},
     };
     for (const auto& [choice, column] : columns) {

@@ -39,11 +39,16 @@ struct TMenuItem
 
 // The items of the cell menu in the order shown; the separator line is tag 8.
 constexpr std::array kMenuItems{
-    TMenuItem{"pmiEmpty", "(none)", kTagNone},         TMenuItem{"pmiName", "&Name", 1},
-    TMenuItem{"pmiDescription", "&Description", 2},    TMenuItem{"pmiNote", "No&te", 3},
-    TMenuItem{"pmiTags", "Ta&gs", 4},                  TMenuItem{"pmiAddress", "&Address", 5},
-    TMenuItem{"pmiLogin", "&Login", 6},                TMenuItem{"pmiPassword", "&Password", 7},
-    TMenuItem{"pmiLine", "", kTagLine},                TMenuItem{"pmiStartRow", "&Start Row", kTagStartRow},
+    TMenuItem{"pmiEmpty", "(none)", kTagNone},
+    TMenuItem{"pmiName", "&Name", 1},
+    TMenuItem{"pmiDescription", "&Description", 2},
+    TMenuItem{"pmiNote", "No&te", 3},
+    TMenuItem{"pmiTags", "Ta&gs", 4},
+    TMenuItem{"pmiAddress", "&Address", 5},
+    TMenuItem{"pmiLogin", "&Login", 6},
+    TMenuItem{"pmiPassword", "&Password", 7},
+    TMenuItem{"pmiLine", "", kTagLine},
+    TMenuItem{"pmiStartRow", "&Start Row", kTagStartRow},
     TMenuItem{"pmiEndRow", "&End Row", kTagEndRow},
 };
 
@@ -63,7 +68,7 @@ int ListPosition(int value, int count)
 } // namespace
 
 const std::array<QString, 7> TFieldMapForm::kFieldNames{
-    QStringLiteral("Name"),    QStringLiteral("Description"), QStringLiteral("Note"),    QStringLiteral("Tags"),
+    QStringLiteral("Name"),    QStringLiteral("Description"), QStringLiteral("Note"),     QStringLiteral("Tags"),
     QStringLiteral("Address"), QStringLiteral("Login"),       QStringLiteral("Password"),
 };
 

@@ -49,8 +49,11 @@ QList<QComboBox*> ColumnChoices(const TMainWin4Csv& main)
 
 TMainState StateOf(const TMainWin4Csv& main)
 {
-    TMainState state{main.cbxSeparator->currentIndex(), main.cbxCodePage->currentIndex(), main.edtStartRow->text(),
-                     main.edtEndRow->text(), {}};
+    TMainState state{main.cbxSeparator->currentIndex(),
+                     main.cbxCodePage->currentIndex(),
+                     main.edtStartRow->text(),
+                     main.edtEndRow->text(),
+                     {}};
     for (const QComboBox* choice : ColumnChoices(main))
         state.Columns << choice->currentIndex();
     return state;
@@ -89,8 +92,7 @@ bool RunDialog(TMainWin4Csv& main, const TDialogSteps& steps)
     bool ran = false;
     QTimer::singleShot(0, &main, [&] {
         TFieldMapForm* form = nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return (form = qobject_cast<TFieldMapForm*>(QApplication::activeModalWidget())); }))
+        if (!QTest::qWaitFor([&] { return (form = qobject_cast<TFieldMapForm*>(QApplication::activeModalWidget())); }))
             return;
         steps(*form);
         ran = !QTest::currentTestFailed();

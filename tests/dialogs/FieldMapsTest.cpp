@@ -32,8 +32,8 @@ TCsvParamRec MakeParams(int sepIdx, int codePage, int first, int last, const TCo
     params.CodePage = TCodePage(codePage);
     params.FirstRow = first;
     params.LastRow = last;
-    params.ColInts = {sepIdx, codePage, cols.Name, cols.Description, cols.Note, cols.Tags, cols.Address, cols.Login,
-                      cols.Password};
+    params.ColInts = {sepIdx,    codePage,     cols.Name,  cols.Description, cols.Note,
+                      cols.Tags, cols.Address, cols.Login, cols.Password};
     params.Reconvert();
     return params;
 }
@@ -214,8 +214,8 @@ private slots:
         TDialogDriver dialog(Fixture(QStringLiteral("fieldmap_cp1250.csv")), DefaultParams(1, 0));
         dialog.Form->show();
         QVERIFY(dialog.PreviewEmpty());
-        QTRY_COMPARE(dialog.Line(1), QStringList({"Název", "Popis", "Poznámka", "Štítky", "Adresa", "Přihlášení",
-                                                  "Heslo"}));
+        QTRY_COMPARE(dialog.Line(1),
+                     QStringList({"Název", "Popis", "Poznámka", "Štítky", "Adresa", "Přihlášení", "Heslo"}));
         QCOMPARE(dialog.Line(3), QStringList({"Čeština", "Popis; se středníkem", "", "osobní",
                                               "https://banka.example.cz", "řehoř", "Řeřicha7"}));
         QCOMPARE(dialog.Line(4), QStringList{"\"Neukončená;uvozovka"});
@@ -264,10 +264,13 @@ private slots:
             << QList<QStringList>{{"a", "b"}, {"\"x,y"}, {"c,\"d\"e"}, {"f", "g"}};
         QTest::newRow("no separator handed over: detected from the first non-empty line")
             << QByteArray("\n a;b,c;d\ne;f") << -1 << 0 << QList<QStringList>{{}, {"a", "b,c", "d"}, {"e", "f"}};
-        QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF\xC5\xA0" "a;b\r\n") << 1 << 1
-                                            << QList<QStringList>{{"Ša", "b"}};
-        QTest::newRow("UTF-16 little endian") << QByteArray("\xFF\xFE" "a\0\t\0b\0\r\0\n\0c\0", 14) << 2 << 2
-                                              << QList<QStringList>{{"a", "b"}, {"c"}};
+        QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF\xC5\xA0"
+                                                          "a;b\r\n")
+                                            << 1 << 1 << QList<QStringList>{{"Ša", "b"}};
+        QTest::newRow("UTF-16 little endian") << QByteArray("\xFF\xFE"
+                                                            "a\0\t\0b\0\r\0\n\0c\0",
+                                                            14)
+                                              << 2 << 2 << QList<QStringList>{{"a", "b"}, {"c"}};
     }
 
     void previewShowsLines()
@@ -369,9 +372,8 @@ private slots:
         QTest::addColumn<int>("sepBack");
         QTest::addColumn<int>("codePageBack");
 
-        QTest::newRow("every field in its own column")
-            << 1 << 2 << 2 << 40 << QList<int>{1, 2, 3, 4, 5, 6, 7}
-            << QList<int>{1, 2, 3, 4, 5, 6, 7} << "ABCDEFG" << 1 << 2;
+        QTest::newRow("every field in its own column") << 1 << 2 << 2 << 40 << QList<int>{1, 2, 3, 4, 5, 6, 7}
+                                                       << QList<int>{1, 2, 3, 4, 5, 6, 7} << "ABCDEFG" << 1 << 2;
         QTest::newRow("Name and Description both on B: Description keeps it")
             << 0 << 0 << 0 << TCsvParamRec::kLastRowEnd << QList<int>{2, 2, -1, -1, -1, -1, 26}
             << QList<int>{-1, 2, -1, -1, -1, -1, 26} << "-B----Z" << 0 << 0;
@@ -392,8 +394,8 @@ private slots:
         QFETCH(int, sepBack);
         QFETCH(int, codePageBack);
 
-        TCsvParamRec params = MakeParams(
-            sepIdx, codePage, first, last, {given[0], given[1], given[2], given[3], given[4], given[5], given[6]});
+        TCsvParamRec params = MakeParams(sepIdx, codePage, first, last,
+                                         {given[0], given[1], given[2], given[3], given[4], given[5], given[6]});
         params.CodePage = TCodePage(codePage);
         TDialogDriver dialog(Fixture(QStringLiteral("fieldmap_cp1250.csv")), params);
         QStringList headers(26);
@@ -426,14 +428,24 @@ private slots:
         QTest::addColumn<QString>("firstStr");
         QTest::addColumn<QString>("lastStr");
 
-        QTest::newRow("empty: whole file") << "" << "" << 0 << TCsvParamRec::kLastRowEnd << "" << "";
-        QTest::newRow("zero comes back empty") << "0" << "0" << 0 << 0 << "" << "";
-        QTest::newRow("start after end accepted") << "10" << "3" << 10 << 3 << "10" << "3";
-        QTest::newRow("only digits are taken") << "1x-2" << "+7 " << 12 << 7 << "12" << "7";
-        QTest::newRow("too large for 32 bits") << "99999999999" << "2147483648" << 0 << TCsvParamRec::kLastRowEnd
-                                               << "" << "";
-        QTest::newRow("largest 32-bit number") << "2147483647" << "2147483646" << 2147483647 << 2147483646
-                                               << "2147483647" << "2147483646";
+        QTest::newRow("empty: whole file") << ""
+                                           << "" << 0 << TCsvParamRec::kLastRowEnd << ""
+                                           << "";
+        QTest::newRow("zero comes back empty") << "0"
+                                               << "0" << 0 << 0 << ""
+                                               << "";
+        QTest::newRow("start after end accepted") << "10"
+                                                  << "3" << 10 << 3 << "10"
+                                                  << "3";
+        QTest::newRow("only digits are taken") << "1x-2"
+                                               << "+7 " << 12 << 7 << "12"
+                                               << "7";
+        QTest::newRow("too large for 32 bits") << "99999999999"
+                                               << "2147483648" << 0 << TCsvParamRec::kLastRowEnd << ""
+                                               << "";
+        QTest::newRow("largest 32-bit number") << "2147483647"
+                                               << "2147483646" << 2147483647 << 2147483646 << "2147483647"
+                                               << "2147483646";
     }
 
     void typedRowNumbers()
