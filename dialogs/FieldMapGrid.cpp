@@ -94,6 +94,7 @@ bool TFieldMapGrid::eventFilter(QObject* watched, QEvent* event)
         // The button is disabled so that a click on it does nothing; its text
         // is still the grid's own and is drawn as such.
         option.state |= QStyle::State_Enabled;
+        option.palette.setCurrentColorGroup(QPalette::Active);
         option.rect = FCorner->rect();
         option.position = QStyleOptionHeader::OnlyOneSection;
         TFieldMapHeader::PaintBands(&painter, FCorner, option, QString(), kCornerText);
