@@ -3,6 +3,7 @@
 #include "dialogs/WindowPlacement.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTextCursor>
@@ -31,6 +32,15 @@ QFont ReportFont()
     font.setFixedPitch(true);
     font.setPixelSize(12);
     return font;
+}
+
+// The report lines up its columns with tabs: "OK:" takes two and "Errors:" one,
+// a failure's name three, two or one by its length. They meet in one column
+// only when a tab stop lies between 6.5 and 7 characters of the fixed font
+// (the half inch the report was laid out for); Qt's default of 80 px does not.
+qreal ReportTabStop(const QFont& font)
+{
+    return QFontMetricsF(font).horizontalAdvance(QLatin1Char('0')) * 6.75;
 }
 
 bool MovesFocus(int key)
@@ -87,6 +97,7 @@ TReportWin::TReportWin(QWidget* parent)
     memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memReport->document()->setDefaultFont(ReportFont());
     memReport->setFont(ReportFont());
+    memReport->setTabStopDistance(ReportTabStop(ReportFont()));
     setTabOrder(memReport, btnOK);
 
     // The window sees every key before the control that has the focus.

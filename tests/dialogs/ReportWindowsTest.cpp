@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -43,6 +44,7 @@ private slots:
     void reportText();
     void reportKeys_data();
     void reportKeys();
+    void reportColumns();
     void reportResize();
     void progressWindow();
 };
@@ -150,6 +152,31 @@ void ReportWindowsTest::reportKeys()
     QVERIFY(textHadFocus);
     QCOMPARE(!stillOpen, closes);
     QCOMPARE(result, closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+}
+
+// The counts stand in one column, and so do the failure texts, whatever the
+// tab filler each line took.
+void ReportWindowsTest::reportColumns()
+{
+    TReportWin report;
+    for (const char* name : {"abcde", "abcdef", "abcdefghijkl", "abcdefghijklm"})
+        report.ReportError(QString::fromLatin1(name), QStringLiteral("E"));
+    report.FinishReport(QStringLiteral("Box"), 2, 4, false);
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+
+    // The x of the first character after the line's last tab.
+    const auto columnOf = [&](int blockNumber) {
+        const QTextBlock block = report.memReport->document()->findBlockByNumber(blockNumber);
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + int(block.text().lastIndexOf(u'\t')) + 1);
+        return report.memReport->cursorRect(cursor).left();
+    };
+    QCOMPARE(columnOf(2), columnOf(3));
+    const int failures = columnOf(7);
+    QVERIFY(failures > columnOf(2));
+    for (int line = 8; line <= 10; ++line)
+        QCOMPARE(columnOf(line), failures);
 }
 
 // Enlarged, the text grows with the window and O&K keeps its distance to the
