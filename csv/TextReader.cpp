@@ -14,7 +14,9 @@ namespace {
 // Reading in large blocks keeps the number of read calls and decoder calls low.
 constexpr qsizetype kBlockBytes = 64 * 1024;
 
-QStringDecoder MakeDecoder(TCodePage codePage)
+} // namespace
+
+QStringDecoder CsvDecoder(TCodePage codePage)
 {
     switch (codePage) {
     case TCodePage::cpUTF8:
@@ -31,8 +33,6 @@ QStringDecoder MakeDecoder(TCodePage codePage)
     }
 }
 
-} // namespace
-
 // Gives access to whether a multi-byte sequence is still waiting for its end.
 class TCsvDecoder : public QStringDecoder
 {
@@ -42,7 +42,7 @@ public:
 };
 
 TTextReader::TTextReader(QIODevice& device, TCodePage codePage)
-    : FDevice(device), FCodePage(codePage), FDecoder(std::make_unique<TCsvDecoder>(MakeDecoder(codePage)))
+    : FDevice(device), FCodePage(codePage), FDecoder(std::make_unique<TCsvDecoder>(CsvDecoder(codePage)))
 {
     if (FCodePage != TCodePage::cpUTF8 && FCodePage != TCodePage::cpUTF16)
         FCodePage = TCodePage::cpDefault;

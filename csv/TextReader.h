@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 
@@ -66,6 +67,10 @@ private:
     bool FPendingHigh = false; // the last UTF-16 unit decoded was a high surrogate
     std::int64_t FLinesRead = 0;
 };
+
+// A decoder for the code page; cpDefault (and any value out of range) is the
+// system's ANSI code page. EEncodingError when that code page is not available.
+QStringDecoder CsvDecoder(TCodePage codePage);
 
 // Opens fileName for reading; EFileError with the system's reason otherwise.
 void OpenCsvFile(QFile& file, const QString& fileName);

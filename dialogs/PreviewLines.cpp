@@ -4,7 +4,6 @@
 
 #include "csv/CsvFiles.h"
 #include "csv/TextReader.h"
-#include "model/AnsiCodePage.h"
 #include "model/Errors.h"
 
 #include <QFile>
@@ -23,23 +22,6 @@ TCodePage CodePageAt(int EncodingPos)
         return TCodePage::cpUTF16;
     default:
         return TCodePage::cpDefault;
-    }
-}
-
-QStringDecoder DecoderFor(TCodePage codePage)
-{
-    switch (codePage) {
-    case TCodePage::cpUTF8:
-        return QStringDecoder(QStringConverter::Utf8);
-    case TCodePage::cpUTF16:
-        return QStringDecoder(QStringConverter::Utf16LE);
-    default: {
-        const QByteArray name = SystemAnsiCodePage();
-        QStringDecoder decoder(name.constData());
-        if (!decoder.isValid())
-            throw EEncodingError(QStringLiteral("The code page %1 is not available").arg(QString::fromLatin1(name)));
-        return decoder;
-    }
     }
 }
 
@@ -134,7 +116,7 @@ QStringList ReadPreviewLines(const QString& FileName, int EncodingPos, int MaxLi
     QFile file;
     OpenCsvFile(file, FileName);
     const TCodePage codePage = CodePageAt(EncodingPos);
-    QStringDecoder decoder = DecoderFor(codePage);
+    QStringDecoder decoder = CsvDecoder(codePage);
     TLineSplitter lines(MaxLines);
     TUtf8Check utf8;
     TUtf16Check utf16;
