@@ -44,6 +44,8 @@ public:
     TAccountsModel* AccountsModel() const { return FAccountsModel; }
     // The folder the file dialog starts in.
     const QString& DialogDir() const { return FDialogDir; }
+    // The first activation's work (reading the settings) has been done.
+    bool FirstActivationDone() const { return !FFirstPass; }
 
     TCsvParamRec GetCsvParams() const;
     bool AnySelected() const;

@@ -105,6 +105,11 @@ struct TWindowsUnderTest
         BrowserOpener::SetTestMode(true, true);
         main = CreateWindows(dir.filePath(QStringLiteral("csvtovmr.ini")));
         main->show();
+        // The first activation reads the settings into the login edits; let it
+        // happen now rather than in the middle of a test that has filled them.
+        main->activateWindow();
+        if (!QTest::qWaitFor([this] { return main->FirstActivationDone(); }, 5000))
+            QTest::qFail("the main window's first activation never came", __FILE__, __LINE__);
     }
 
     ~TWindowsUnderTest()
