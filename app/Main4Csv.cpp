@@ -31,20 +31,6 @@ bool HasFile(const QString& name)
 {
     return !name.isEmpty() && QFileInfo(name).isFile();
 }
-
-// The decimal number an edit holds, or the fallback when it holds none.
-int EditNumber(const QLineEdit* edit, int fallback)
-{
-    bool ok = false;
-    const int value = edit->text().toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-
-QChar ColumnChoice(const QComboBox* choice)
-{
-    const QString text = choice->currentText();
-    return text.isEmpty() ? QChar() : text.front();
-}
 } // namespace
 
 TMainWin4Csv::TMainWin4Csv(QString settingsPath, QWidget* parent)
@@ -172,30 +158,15 @@ bool TMainWin4Csv::AnySelected() const
 
 TCsvParamRec TMainWin4Csv::GetCsvParams() const
 {
-    TCsvParamRec params{};
-    params.Separator = SeparatorFromName(cbxSeparator->currentText());
-    switch (cbxCodePage->currentIndex()) {
-    case 1:
-        params.CodePage = TCodePage::cpUTF8;
-        break;
-    case 2:
-        params.CodePage = TCodePage::cpUTF16;
-        break;
-    default:
-        params.CodePage = TCodePage::cpDefault;
-        break;
-    }
-    params.FirstRow = EditNumber(edtStartRow, 0);
-    params.LastRow = EditNumber(edtEndRow, TCsvParamRec::kLastRowEnd);
-    params.Cols.NameClm = ColumnChoice(cbxName);
-    params.Cols.DescriptionClm = ColumnChoice(cbxDescription);
-    params.Cols.NoteClm = ColumnChoice(cbxNote);
-    params.Cols.TagsClm = ColumnChoice(cbxTags);
-    params.Cols.AddressClm = ColumnChoice(cbxServerAddress);
-    params.Cols.LoginClm = ColumnChoice(cbxLoginName);
-    params.Cols.PasswordClm = ColumnChoice(cbxPassword);
-    params.Convert();
-    return params;
+    TCsvChoices choices;
+    choices.SeparatorText = cbxSeparator->currentText();
+    choices.CodePageIndex = cbxCodePage->currentIndex();
+    choices.FirstRowText = edtStartRow->text();
+    choices.LastRowText = edtEndRow->text();
+    const QList<QComboBox*> columns = ColumnChoices();
+    for (size_t field = 0; field < choices.ColumnTexts.size(); ++field)
+        choices.ColumnTexts[field] = columns[qsizetype(field)]->currentText();
+    return CsvParamsFromChoices(choices);
 }
 
 void TMainWin4Csv::LoadSettings()
