@@ -2,11 +2,37 @@
 
 #include "model/AnsiCodePage.h"
 #include "model/Errors.h"
+#include "model/FixedPool.h"
+
+namespace {
+
+TFixedPool& EntryPool()
+{
+    // Never destroyed: an account may outlive every other static object.
+    static TFixedPool* const pool = new TFixedPool(sizeof(TKeePass2VmrEntry));
+    return *pool;
+}
+
+} // namespace
 
 TDataFileEntry::TDataFileEntry(PPwEntry entry)
     : FEntry(entry), FName(FromAnsi(entry->pszBinaryDesc)), FSize(std::int64_t(entry->uBinaryDataLen)),
       FPtr(entry->pBinaryData)
 {
+}
+
+void* TKeePass2VmrEntry::operator new(std::size_t size)
+{
+    // A larger object is a derived class, which the pool's blocks cannot hold.
+    return size == sizeof(TKeePass2VmrEntry) ? EntryPool().Allocate() : ::operator new(size);
+}
+
+void TKeePass2VmrEntry::operator delete(void* entry, std::size_t size) noexcept
+{
+    if (size == sizeof(TKeePass2VmrEntry))
+        EntryPool().Free(entry);
+    else
+        ::operator delete(entry, size);
 }
 
 TKeePass2VmrEntry::TKeePass2VmrEntry(const QString& title) : FTitle(title) {}

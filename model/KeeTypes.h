@@ -50,6 +50,11 @@ public:
     TKeePass2VmrEntry(const TKeePass2VmrEntry&) = delete;
     TKeePass2VmrEntry& operator=(const TKeePass2VmrEntry&) = delete;
 
+    // Accounts come by the million from big files: they share a pool rather
+    // than taking one heap allocation each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* entry, std::size_t size) noexcept;
+
     const QString& Title() const { return FTitle; }
 
     const QString& Domain() const { return FDomain; }
