@@ -5,18 +5,12 @@
 
 #include <QFile>
 
-namespace {
-
-// The separator of a first non-empty line: tab if it has one, else the more
-// frequent of semicolon and comma (comma on a tie), quoted parts included.
-QChar DetectedSeparator(QStringView line)
+QChar DetectCsvSeparator(QStringView line)
 {
     if (line.contains(u'\t'))
         return u'\t';
     return line.count(u';') > line.count(u',') ? QChar(u';') : QChar(u',');
 }
-
-} // namespace
 
 TCsvFile::TCsvFile() : FCurrent(std::make_unique<TCsvRow>()), FDecimalSeparator(SystemDecimalSeparator())
 {
@@ -48,7 +42,7 @@ void TCsvFile::ReplaceLines(TCsvLines& lines)
     if (FSeparator == u'\0') {
         for (qsizetype i = 0; i < lines.Count(); ++i) {
             if (!lines.At(i).isEmpty()) {
-                FSeparator = DetectedSeparator(lines.At(i));
+                FSeparator = DetectCsvSeparator(lines.At(i));
                 break;
             }
         }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,10 @@ class TTextReader;
 inline const QString kCsvReadErrorMessage =
     QStringLiteral(u"Soubor se nepodařilo přečíst. Zkontrolujte nastavení oddělovače polí");
 inline const QString kCsvSheetErrorMessage = QStringLiteral(u"Neplatné číslo listu");
+
+// The quote character documents start with, and the most lines one can hold.
+inline constexpr QChar kCsvQuote{u'"'};
+inline constexpr std::int64_t kMaxCsvRows = std::numeric_limits<int>::max();
 
 // How a field was last set. Only String changes anything: Text() quotes such fields.
 enum class TCsvFieldTag : std::uint8_t
@@ -35,6 +40,11 @@ enum class TCsvFieldTag : std::uint8_t
     Date,
     Other, // set from a generic value of some other kind
 };
+
+// The separator of a document whose first non-empty line is line: tab if the
+// line has one, else the more frequent of semicolon and comma (comma on a tie),
+// quoted parts included.
+QChar DetectCsvSeparator(QStringView line);
 
 // One line of CSV text as fields. Extract parses a line; Text writes the fields
 // back as one line.
@@ -181,5 +191,5 @@ private:
     int FCurrentRow = -1;
     QChar FDecimalSeparator;
     QChar FSeparator;
-    QChar FQuote{u'"'};
+    QChar FQuote{kCsvQuote};
 };

@@ -1,5 +1,6 @@
 #include "csv/CsvParser.h"
 
+#include "csv/CsvSplit.h"
 #include "model/Errors.h"
 
 #include <QMetaType>
@@ -59,65 +60,9 @@ void TCsvRow::Extract(QStringView s)
 {
     FExtracted = false;
     FFields.clear();
-    const QChar separator = FSeparator;
-    const QChar quote = FQuote;
-    const bool quoting = quote != u'\0';
-    const qsizetype length = s.size();
-    qsizetype i = 0;
-
-    while (i < length) {
-        // At the start of a field.
-        if (s[i] == separator) {
-            FFields.push_back({});
-            ++i;
-            continue;
-        }
-        if (!quoting || s[i] != quote) {
-            // Unquoted: everything up to the next separator, quote characters included.
-            const qsizetype end = s.indexOf(separator, i);
-            if (end < 0) {
-                // The last field of the line keeps its blanks.
-                FFields.push_back({s.sliced(i).toString()});
-                break;
-            }
-            FFields.push_back({TrimControls(s.sliced(i, end - i)).toString()});
-            i = end + 1;
-            continue;
-        }
-
-        // Quoted: up to a quote that is not doubled; the separator is text here.
-        ++i;
-        QString text;
-        qsizetype start = i;
-        while (true) {
-            const qsizetype close = s.indexOf(quote, i);
-            if (close < 0)
-                Malformed();
-            if (close + 1 < length && s[close + 1] == quote) {
-                text += s.sliced(start, close + 1 - start);
-                i = close + 2;
-                start = i;
-                continue;
-            }
-            if (text.isEmpty())
-                text = s.sliced(start, close - start).toString();
-            else
-                text += s.sliced(start, close - start);
-            i = close + 1;
-            break;
-        }
-        // After the closing quote only the separator or the end of the line may follow.
-        if (i == length) {
-            if (!text.isEmpty())
-                FFields.push_back({std::move(text)});
-            break;
-        }
-        if (s[i] != separator)
-            Malformed();
-        const QStringView trimmed = TrimControls(text);
-        FFields.push_back({trimmed.size() == text.size() ? std::move(text) : trimmed.toString()});
-        ++i;
-    }
+    std::u16string scratch;
+    if (!SplitCsvLine(s, FSeparator, FQuote, scratch, [this](QStringView text) { FFields.push_back({text.toString()}); }))
+        Malformed();
     FExtracted = true;
 }
 
