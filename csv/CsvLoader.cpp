@@ -1,6 +1,8 @@
 #include "csv/CsvFiles.h"
 
 #include "csv/CsvParser.h"
+#include "csv/CsvSplit.h"
+#include "csv/StringArena.h"
 #include "csv/TextReader.h"
 #include "csv/UniqueName.h"
 #include "model/Errors.h"
@@ -8,6 +10,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 QString FileBaseName(const QString& path)
 {
@@ -27,45 +32,80 @@ bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList
 bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
 {
     params.Convert();
-    TCsvFile csv;
-    TTextReader reader(device, params.CodePage);
-    TNameList names;
+    // Name, description, note, tags, address, login and password, as 1-based columns.
+    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm, params.ColInts.NoteClm,
+                                     params.ColInts.TagsClm,    params.ColInts.AddressClm,     params.ColInts.LoginClm,
+                                     params.ColInts.PasswordClm};
+    const int lastColumn = std::max(0, *std::max_element(columns.begin(), columns.end()));
+    const std::int64_t first = std::max(params.FirstRow, 1);
+    const std::int64_t last = params.LastRow;
     const QString baseName = FileBaseName(fileName);
+    QChar separator = IsCsvSeparator(params.Separator) ? params.Separator : QChar();
 
-    csv.SetSeparator(params.Separator);
+    // Rows become accounts as the file is read, so that its lines are never all
+    // held at once. The accounts reach the list only once the whole file has
+    // decoded: an encoding error anywhere leaves the list as it was, and a
+    // malformed line keeps the accounts before it.
+    TTextReader reader(device, params.CodePage);
+    TAccountList made;
+    TNameList names;
+    TStringArena texts;
+    std::u16string scratch;
+    std::vector<QStringView> fields(size_t(lastColumn) + 1); // [0] stays empty, for unmapped fields
+    std::int64_t row = 0;
+    bool malformed = false;
+
+    const auto addRow = [&](QStringView line) {
+        std::fill(fields.begin(), fields.end(), QStringView());
+        std::size_t column = 0;
+        const bool wellFormed = SplitCsvLine(line, separator, kCsvQuote, scratch, [&](QStringView text) {
+            if (++column < fields.size())
+                fields[column] = text;
+        });
+        if (!wellFormed) {
+            malformed = true;
+            return;
+        }
+        std::array<QStringView, 7> cells;
+        bool empty = true;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            cells[i] = fields[size_t(std::max(0, columns[i]))];
+            empty = empty && cells[i].isEmpty();
+        }
+        if (empty)
+            return;
+        const QString name =
+            cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(row) : texts.Copy(cells[0]);
+        auto account = std::make_unique<TKeePass2VmrEntry>(UniqueName(names, name));
+        account->SetURL(texts.Copy(cells[4]));
+        account->SetUserName(texts.Copy(cells[5]));
+        account->SetPassword(texts.Copy(cells[6]));
+        account->SetNotes(texts.Copy(cells[2]));
+        account->SetTags(texts.Copy(cells[3]));
+        account->SetDescription(texts.Copy(cells[1]));
+        made.push_back(std::move(account));
+    };
+
     try {
-        csv.LoadFromReader(reader);
+        reader.ReadLines([&](QStringView line) {
+            if (++row > kMaxCsvRows)
+                throw EFileError(QStringLiteral("Too many lines"));
+            if (separator.isNull() && !line.isEmpty())
+                separator = DetectCsvSeparator(line);
+            if (lastColumn > 0 && !malformed && row >= first && row <= last)
+                addRow(line);
+        });
     } catch (const EEncodingError& error) {
         throw EEncodingError(WithCodePageHint(error.Message()));
     }
 
-    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm, params.ColInts.NoteClm,
-                                     params.ColInts.TagsClm,    params.ColInts.AddressClm,     params.ColInts.LoginClm,
-                                     params.ColInts.PasswordClm};
-    const std::int64_t first = std::max(params.FirstRow, 1);
-    const std::int64_t last = std::min(params.LastRow, csv.RowCount());
-    if (last >= first) {
-        names.Reserve(qsizetype(last - first + 1));
-        accounts.reserve(accounts.size() + size_t(last - first + 1));
+    if (accounts.empty()) {
+        accounts = std::move(made);
+    } else {
+        accounts.reserve(accounts.size() + made.size());
+        std::move(made.begin(), made.end(), std::back_inserter(accounts));
     }
-    std::array<QString, 7> cells;
-    for (std::int64_t row = first; row <= last; ++row) {
-        bool empty = true;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            cells[i] = columns[i] < 1 ? QString() : csv.GetAsString(int(row), columns[i]);
-            empty = empty && cells[i].isEmpty();
-        }
-        if (empty)
-            continue;
-        QString name = cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(row) : cells[0];
-        auto account = std::make_unique<TKeePass2VmrEntry>(UniqueName(names, name));
-        account->SetURL(cells[4]);
-        account->SetUserName(cells[5]);
-        account->SetPassword(cells[6]);
-        account->SetNotes(cells[2]);
-        account->SetTags(cells[3]);
-        account->SetDescription(cells[1]);
-        accounts.push_back(std::move(account));
-    }
+    if (malformed)
+        throw Exception(kCsvReadErrorMessage);
     return true;
 }

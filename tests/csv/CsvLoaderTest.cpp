@@ -185,6 +185,28 @@ TEST_F(CsvLoader, AMalformedLineKeepsTheAccountsBeforeIt)
     EXPECT_EQ(Titles(accounts), Utf8List({"earlier", "r1", "r2", "r3", "r4"}));
 }
 
+TEST_F(CsvLoader, AnEncodingErrorAfterAMalformedLineWins)
+{
+    // The rows are read as the file decodes: a malformed line must not hide a
+    // later encoding error, nor let the accounts before it into the list.
+    TAccountList accounts;
+    accounts.push_back(std::make_unique<TKeePass2VmrEntry>(QStringLiteral("earlier")));
+    TCsvParamRec params = NameAndLogin(1, 2);
+    const QString path = FDir.Write(QStringLiteral("a.csv"), "r1\n\"r2\n\xC3(\n");
+    EXPECT_THROW(LoadCsvAccounts(path, params, accounts), EEncodingError);
+    EXPECT_EQ(Titles(accounts), Utf8List({"earlier"}));
+}
+
+TEST_F(CsvLoader, TheSeparatorComesFromTheFirstNonEmptyLineEvenOutsideTheRange)
+{
+    TCsvParamRec params = NameAndLogin(3, 3);
+    params.Separator = QChar(u'\0');
+    const TAccountList accounts = Load("\nh;l\na,b;c,d\n", params);
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0]->Title(), "a,b");
+    EXPECT_EQ(accounts[0]->UserName(), "c,d");
+}
+
 TEST_F(CsvLoader, AMalformedLineOutsideTheRangeDoesNotMatter)
 {
     EXPECT_EQ(Titles(Load("r1\n\"bad\" x\nr3\n", NameAndLogin(3, 3))), Utf8List({"r3"}));
