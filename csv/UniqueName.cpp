@@ -1,7 +1,11 @@
 #include "csv/UniqueName.h"
 
+#include "model/HugePages.h"
+
 #include <QHash>
 #include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,20 +32,19 @@ std::uint64_t TNameList::HashOf(const QString& name)
 
 std::size_t TNameList::Find(const QString& name, std::uint64_t hash) const
 {
-    const std::size_t mask = FSlots.size() - 1;
-    const auto tag = std::uint32_t(hash >> 32);
+    const std::size_t mask = FSlotCount - 1;
     for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
         const TSlot& entry = FSlots[slot];
         if (entry.Name == 0)
             return slot;
-        if (entry.Tag == tag && FNames[entry.Name - 1].compare(name, Qt::CaseInsensitive) == 0)
+        if (entry.Hash == hash && FNames[entry.Name - 1].compare(name, Qt::CaseInsensitive) == 0)
             return slot;
     }
 }
 
 bool TNameList::Contains(const QString& name) const
 {
-    return !FSlots.empty() && FSlots[Find(name, HashOf(name))].Name != 0;
+    return FSlotCount != 0 && FSlots[Find(name, HashOf(name))].Name != 0;
 }
 
 void TNameList::Add(const QString& name)
@@ -56,7 +59,7 @@ void TNameList::Add(const QString& name)
 void TNameList::Insert(std::size_t slot, const QString& name, std::uint64_t hash)
 {
     FNames.push_back(name);
-    FSlots[slot] = TSlot{std::uint32_t(hash >> 32), kFirstSuffix, std::uint32_t(FNames.size())};
+    FSlots[slot] = TSlot{hash, kFirstSuffix, std::uint32_t(FNames.size())};
 }
 
 void TNameList::Reserve(qsizetype count)
@@ -65,31 +68,36 @@ void TNameList::Reserve(qsizetype count)
     std::size_t slotCount = 16;
     while (slotCount < size_t(count) * 2)
         slotCount *= 2;
-    if (slotCount > FSlots.size())
+    if (slotCount > FSlotCount)
         Rehash(slotCount);
 }
 
 void TNameList::Prepare()
 {
-    if (FSlots.empty())
+    if (FSlotCount == 0)
         Rehash(16);
-    else if ((FNames.size() + 1) * 2 > FSlots.size())
-        Rehash(FSlots.size() * 2);
+    else if ((FNames.size() + 1) * 2 > FSlotCount)
+        Rehash(FSlotCount * 2);
 }
 
 void TNameList::Rehash(std::size_t slotCount)
 {
-    std::vector<TSlot> old(slotCount);
-    old.swap(FSlots);
+    // Lookups land anywhere in the table: huge pages spare them most TLB misses.
+    auto table = std::make_unique_for_overwrite<TSlot[]>(slotCount);
+    AdviseHugePages(table.get(), slotCount * sizeof(TSlot));
+    std::fill_n(table.get(), slotCount, TSlot{0, 0, 0});
     const std::size_t mask = slotCount - 1;
-    for (const TSlot& entry : old) {
+    for (std::size_t i = 0; i < FSlotCount; ++i) {
+        const TSlot& entry = FSlots[i];
         if (entry.Name == 0)
             continue;
-        std::size_t slot = std::size_t(HashOf(FNames[entry.Name - 1])) & mask;
-        while (FSlots[slot].Name != 0)
+        std::size_t slot = std::size_t(entry.Hash) & mask;
+        while (table[slot].Name != 0)
             slot = (slot + 1) & mask;
-        FSlots[slot] = entry;
+        table[slot] = entry;
     }
+    FSlots = std::move(table);
+    FSlotCount = slotCount;
 }
 
 QString UniqueName(TNameList& names, const QString& name)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The names given in one load, compared without regard to letter case.
@@ -21,9 +22,9 @@ private:
 
     struct TSlot
     {
-        std::uint32_t Tag = 0;  // the upper half of the name's hash
-        std::int32_t Hint = 0;  // the first suffix worth trying for names built on this one
-        std::uint32_t Name = 0; // position in FNames plus one; 0 marks a free slot
+        std::uint64_t Hash; // kept, so that growing the table need not hash the names again
+        std::int32_t Hint;  // the first suffix worth trying for names built on this one
+        std::uint32_t Name; // position in FNames plus one; 0 marks a free slot
     };
 
     static std::uint64_t HashOf(const QString& name);
@@ -34,7 +35,9 @@ private:
     void Prepare();
     void Rehash(std::size_t slotCount);
 
-    std::vector<TSlot> FSlots;
+    // A power of two of slots, or none before the first name.
+    std::unique_ptr<TSlot[]> FSlots;
+    std::size_t FSlotCount = 0;
     std::vector<QString> FNames;
 };
 
