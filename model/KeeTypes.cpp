@@ -32,7 +32,7 @@ void TKeePass2VmrEntry::operator delete(void* entry, std::size_t size) noexcept
     if (size == sizeof(TKeePass2VmrEntry))
         EntryPool().Free(entry);
     else
-        ::operator delete(entry, size);
+        ::operator delete(entry);
 }
 
 TKeePass2VmrEntry::TKeePass2VmrEntry(const QString& title) : FTitle(title) {}
