@@ -11,10 +11,13 @@
 // The rest is the file.
 //
 // Besides crashes, leaks and hangs: a load either returns true or fails with
-// one of the loader's messages, and no two of the accounts it makes have names
-// that are equal ignoring letter case.
+// one of the loader's messages, no two of the accounts it makes have names
+// that are equal ignoring letter case, and the outcome is exactly that of the
+// plain way to load: store every line in a document, then read each row of the
+// range cell by cell, numbering names by searching from (2) each time.
 #include "csv/CsvFiles.h"
 #include "csv/CsvParser.h"
+#include "csv/TextReader.h"
 #include "model/Errors.h"
 
 #include <QBuffer>
@@ -26,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,70 @@ void CheckAccounts(const TAccountList& accounts, const TCsvParamRec& params)
     }
 }
 
+// An account's texts in the order title, description, notes, tags, URL, login, password.
+using TAccountTexts = std::array<QString, 7>;
+
+struct TOutcome
+{
+    std::optional<QString> Error; // the message of the exception the load ends with
+    std::vector<TAccountTexts> Accounts;
+};
+
+TAccountTexts TextsOf(const TKeePass2VmrEntry& account)
+{
+    return {account.Title(), account.Description(), account.Notes(), account.Tags(),
+            account.URL(),   account.UserName(),    account.Password()};
+}
+
+QString PlainUniqueName(QStringList& names, const QString& name)
+{
+    QString result = name;
+    for (int n = 2; names.contains(result, Qt::CaseInsensitive); ++n)
+        result = name + u'(' + QString::number(n) + u')';
+    names.append(result);
+    return result;
+}
+
+TOutcome PlainLoad(const QByteArray& bytes, TCsvParamRec params)
+{
+    params.Convert();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TCsvFile csv;
+    csv.SetSeparator(params.Separator);
+    try {
+        TTextReader reader(buffer, params.CodePage);
+        csv.LoadFromReader(reader);
+    } catch (const EEncodingError& error) {
+        return {WithCodePageHint(error.Message()), {}};
+    }
+    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm, params.ColInts.NoteClm,
+                                     params.ColInts.TagsClm,    params.ColInts.AddressClm,     params.ColInts.LoginClm,
+                                     params.ColInts.PasswordClm};
+    TOutcome outcome;
+    QStringList names;
+    const int last = std::min(params.LastRow, csv.RowCount());
+    for (int row = std::max(params.FirstRow, 1); row <= last; ++row) {
+        TAccountTexts texts;
+        bool empty = true;
+        try {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                texts[i] = columns[i] < 1 ? QString() : csv.GetAsString(row, columns[i]);
+                empty = empty && texts[i].isEmpty();
+            }
+        } catch (const Exception& error) {
+            outcome.Error = error.Message();
+            break;
+        }
+        if (empty)
+            continue;
+        texts[0] = PlainUniqueName(names, texts[0].isEmpty() ? QStringLiteral("accounts - Line %1").arg(row) : texts[0]);
+        outcome.Accounts.push_back(texts);
+    }
+    return outcome;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -102,16 +171,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
 
     TAccountList accounts;
+    TOutcome outcome;
     try {
         Check(LoadCsvAccounts(buffer, QStringLiteral("/fuzz/accounts.csv"), params, accounts));
     } catch (const EEncodingError& error) {
         Check(error.Message().endsWith(kCodePageHint));
         Check(accounts.empty());
-        return 0;
+        outcome.Error = error.Message();
     } catch (const Exception& error) {
         // A malformed line inside the range; the rows before it stay loaded.
         Check(error.Message() == kCsvReadErrorMessage);
+        outcome.Error = error.Message();
     }
     CheckAccounts(accounts, params);
+
+    if (accounts.size() > 400) // the plain numbering of names is quadratic
+        return 0;
+    for (const auto& account : accounts)
+        outcome.Accounts.push_back(TextsOf(*account));
+    const TOutcome plain = PlainLoad(bytes, params);
+    Check(outcome.Error == plain.Error);
+    Check(outcome.Accounts == plain.Accounts);
     return 0;
 }
