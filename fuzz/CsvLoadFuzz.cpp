@@ -19,6 +19,7 @@
 #include "csv/CsvParser.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
+#include "tests/support/PlainUniqueName.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -105,15 +106,6 @@ TAccountTexts TextsOf(const TKeePass2VmrEntry& account)
 {
     return {account.Title(), account.Description(), account.Notes(), account.Tags(),
             account.URL(),   account.UserName(),    account.Password()};
-}
-
-QString PlainUniqueName(QStringList& names, const QString& name)
-{
-    QString result = name;
-    for (int n = 2; names.contains(result, Qt::CaseInsensitive); ++n)
-        result = name + u'(' + QString::number(n) + u')';
-    names.append(result);
-    return result;
 }
 
 TOutcome PlainLoad(const QByteArray& bytes, TCsvParamRec params)

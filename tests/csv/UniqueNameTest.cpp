@@ -1,22 +1,13 @@
 #include "csv/UniqueName.h"
 #include "csv/CsvFiles.h"
 #include "tests/csv/CsvTestFiles.h"
+#include "tests/support/PlainUniqueName.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 namespace {
-
-// The naming rule written out plainly: search from (2) every time, in a list compared without case.
-QString ReferenceUniqueName(QStringList& names, const QString& name)
-{
-    QString result = name;
-    for (int n = 2; names.contains(result, Qt::CaseInsensitive); ++n)
-        result = name + u'(' + QString::number(n) + u')';
-    names.append(result);
-    return result;
-}
 
 TEST(UniqueName, AppendsTheFirstFreeNumber)
 {
@@ -52,7 +43,7 @@ TEST(UniqueName, MatchesThePlainRuleOnRandomSequences)
         QStringList reference;
         for (int i = 0; i < 200; ++i) {
             const QString name = pool[qsizetype(random() % pool.size())];
-            ASSERT_EQ(UniqueName(names, name), ReferenceUniqueName(reference, name))
+            ASSERT_EQ(UniqueName(names, name), PlainUniqueName(reference, name))
                 << "round " << round << " step " << i << " name " << name.toStdString();
         }
     }
