@@ -16,6 +16,11 @@ constexpr std::size_t kFirstBlockChars = std::size_t(1) << 12;
 
 } // namespace
 
+void TooManyCsvLines()
+{
+    throw EFileError(QStringLiteral("Too many lines"));
+}
+
 QStringView TCsvLines::At(qsizetype index) const
 {
     const TRef& ref = FRefs[size_t(index)];
@@ -26,8 +31,8 @@ QStringView TCsvLines::At(qsizetype index) const
 
 void TCsvLines::Append(QStringView line)
 {
-    if (FRefs.size() >= size_t(std::numeric_limits<int>::max()))
-        throw EFileError(QStringLiteral("Too many lines"));
+    if (std::int64_t(FRefs.size()) >= kMaxCsvRows)
+        TooManyCsvLines();
     const TRef ref = Store(line);
     FRefs.push_back(ref);
 }
@@ -36,8 +41,8 @@ void TCsvLines::AppendEmpty(qsizetype count)
 {
     if (count <= 0)
         return;
-    if (FRefs.size() + size_t(count) > size_t(std::numeric_limits<int>::max()))
-        throw EFileError(QStringLiteral("Too many lines"));
+    if (std::int64_t(FRefs.size()) + count > kMaxCsvRows)
+        TooManyCsvLines();
     FRefs.resize(FRefs.size() + size_t(count));
 }
 
@@ -71,7 +76,7 @@ TCsvLines::TRef TCsvLines::Store(QStringView line)
 
     const auto newBlock = [this](std::size_t capacity) {
         if (FBlocks.size() >= std::numeric_limits<std::uint32_t>::max())
-            throw EFileError(QStringLiteral("Too many lines"));
+            TooManyCsvLines();
         FBlocks.push_back(TBlock{std::make_unique_for_overwrite<char16_t[]>(capacity), capacity, 0});
         return FBlocks.size() - 1;
     };

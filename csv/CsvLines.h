@@ -3,8 +3,14 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
+
+// The most lines a sheet holds: rows are numbered with int.
+inline constexpr std::int64_t kMaxCsvRows = std::numeric_limits<int>::max();
+// Throws EFileError for a document of more lines than a sheet holds.
+[[noreturn]] void TooManyCsvLines();
 
 // The lines of one sheet, stored back to back in large blocks of UTF-16 text
 // rather than as one string object per line: a million-line file then costs

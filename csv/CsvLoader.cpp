@@ -89,7 +89,7 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
     try {
         reader.ReadLines([&](QStringView line) {
             if (++row > kMaxCsvRows)
-                throw EFileError(QStringLiteral("Too many lines"));
+                TooManyCsvLines();
             if (separator.isNull() && !line.isEmpty())
                 separator = DetectCsvSeparator(line);
             if (lastColumn > 0 && !malformed && row >= first && row <= last)

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,9 +24,8 @@ inline const QString kCsvReadErrorMessage =
     QStringLiteral(u"Soubor se nepodařilo přečíst. Zkontrolujte nastavení oddělovače polí");
 inline const QString kCsvSheetErrorMessage = QStringLiteral(u"Neplatné číslo listu");
 
-// The quote character documents start with, and the most lines one can hold.
+// The quote character rows and documents start with.
 inline constexpr QChar kCsvQuote{u'"'};
-inline constexpr std::int64_t kMaxCsvRows = std::numeric_limits<int>::max();
 
 // How a field was last set. Only String changes anything: Text() quotes such fields.
 enum class TCsvFieldTag : std::uint8_t
@@ -107,7 +105,7 @@ private:
     std::vector<TField> FFields;
     QChar FDecimalSeparator;
     QChar FSeparator{u','};
-    QChar FQuote{u'"'};
+    QChar FQuote{kCsvQuote};
     bool FExtracted = false;
     bool FModified = false;
 };

@@ -62,16 +62,6 @@ void TNameList::Insert(std::size_t slot, const QString& name, std::uint64_t hash
     FSlots[slot] = TSlot{hash, kFirstSuffix, std::uint32_t(FNames.size())};
 }
 
-void TNameList::Reserve(qsizetype count)
-{
-    FNames.reserve(size_t(count));
-    std::size_t slotCount = 16;
-    while (slotCount < size_t(count) * 2)
-        slotCount *= 2;
-    if (slotCount > FSlotCount)
-        Rehash(slotCount);
-}
-
 void TNameList::Prepare()
 {
     if (FSlotCount == 0)

@@ -15,7 +15,6 @@ public:
     bool Contains(const QString& name) const;
     void Add(const QString& name);
     qsizetype Count() const { return qsizetype(FNames.size()); }
-    void Reserve(qsizetype count);
 
 private:
     friend QString UniqueName(TNameList& names, const QString& name);
