@@ -1,5 +1,6 @@
 #include "csv/TextReader.h"
 
+#include "csv/EncodingCheck.h"
 #include "model/AnsiCodePage.h"
 #include "model/Errors.h"
 
@@ -136,12 +137,41 @@ void TTextReader::Fill()
         const QChar* end = FDecoder->appendToBuffer(reinterpret_cast<QChar*>(FText.data() + old),
                                                     QByteArrayView(FBlock.constData(), got));
         FEnd = reinterpret_cast<const char16_t*>(end) - FText.data();
-        if (FCodePage == TCodePage::cpUTF8 && FDecoder->hasError())
-            FailAt(QStringLiteral("Invalid UTF-8 byte sequence"),
-                   std::find(FText.begin() + old, FText.begin() + FEnd, u'\uFFFD') - FText.begin());
+        if (FCodePage == TCodePage::cpUTF8)
+            CheckUtf8(old, got);
         if (FCodePage == TCodePage::cpUTF16)
             CheckSurrogates(old);
     }
+}
+
+void TTextReader::CheckUtf8(qsizetype blockText, qsizetype count)
+{
+    if (FDecoder->hasError()) {
+        // The decoder marks the fault with U+FFFD, which the file may also hold
+        // as a character of its own: the fault's place comes from the bytes.
+        const QString what = QStringLiteral("Invalid UTF-8 byte sequence");
+        if (const qsizetype fault = Utf8FaultIn(count); fault >= 0)
+            FailAtByte(what, blockText, fault);
+        FailAt(what, std::find(FText.begin() + blockText, FText.begin() + FEnd, u'\uFFFD') - FText.begin());
+    }
+    if (!FDecoder->Incomplete()) {
+        FCarried.clear();
+        return;
+    }
+    // A sequence is at most four bytes long, but it may have begun blocks ago.
+    FCarried.append(FBlock.constData() + count - std::min<qsizetype>(count, 3), std::min<qsizetype>(count, 3));
+    qsizetype lead = FCarried.size() - 1;
+    while (lead > 0 && (std::uint8_t(FCarried[lead]) & 0xC0) == 0x80)
+        --lead;
+    FCarried.remove(0, lead);
+}
+
+qsizetype TTextReader::Utf8FaultIn(qsizetype count) const
+{
+    TUtf8Check check;
+    check.Feed(FCarried.constData(), FCarried.size());
+    const qint64 fault = check.Feed(FBlock.constData(), count);
+    return fault < 0 ? -1 : qsizetype(fault) - FCarried.size();
 }
 
 void TTextReader::CheckSurrogates(qsizetype from)
@@ -161,15 +191,37 @@ void TTextReader::CheckSurrogates(qsizetype from)
     }
 }
 
-void TTextReader::FailAt(const QString& what, qsizetype position) const
+std::int64_t TTextReader::LineEndsBefore(qsizetype position) const
 {
-    // The line the fault is in: the lines returned so far plus the line ends before it.
-    std::int64_t line = FLinesRead + 1;
+    std::int64_t ends = 0;
     const char16_t* data = FText.data();
     for (qsizetype k = FPos; k < position && k < FEnd; ++k) {
         if (data[k] == u'\n' || (data[k] == u'\r' && (k + 1 >= FEnd || data[k + 1] != u'\n')))
+            ++ends;
+    }
+    return ends;
+}
+
+void TTextReader::FailAt(const QString& what, qsizetype position) const
+{
+    // The line the fault is in: the lines returned so far plus the line ends before it.
+    Fail(what, FLinesRead + 1 + LineEndsBefore(position));
+}
+
+void TTextReader::FailAtByte(const QString& what, qsizetype blockText, qsizetype faultByte) const
+{
+    // Before the fault the bytes are valid UTF-8, whose line ends are the bytes CR and LF.
+    std::int64_t line = FLinesRead + 1 + LineEndsBefore(blockText);
+    const char* data = FBlock.constData();
+    for (qsizetype k = 0; k < faultByte; ++k) {
+        if (data[k] == '\n' || (data[k] == '\r' && (k + 1 >= faultByte || data[k + 1] != '\n')))
             ++line;
     }
+    Fail(what, line);
+}
+
+void TTextReader::Fail(const QString& what, std::int64_t line)
+{
     throw EEncodingError(QStringLiteral("%1 in line %2").arg(what).arg(line));
 }
 

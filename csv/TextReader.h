@@ -49,14 +49,25 @@ public:
 
 private:
     void Fill();
+    // Throws for invalid UTF-8 in the block just decoded (count bytes, their text from blockText on).
+    void CheckUtf8(qsizetype blockText, qsizetype count);
     void CheckSurrogates(qsizetype from);
+    // Where in FBlock's first count bytes the first invalid UTF-8 byte is, or -1.
+    qsizetype Utf8FaultIn(qsizetype count) const;
+    std::int64_t LineEndsBefore(qsizetype position) const;
+    // Throws EEncodingError for the line of the decoded character at position.
     [[noreturn]] void FailAt(const QString& what, qsizetype position) const;
+    // The same for FBlock's byte at faultByte, whose decoded text starts at blockText.
+    [[noreturn]] void FailAtByte(const QString& what, qsizetype blockText, qsizetype faultByte) const;
+    [[noreturn]] static void Fail(const QString& what, std::int64_t line);
     QStringView Return(qsizetype start, qsizetype end);
 
     QIODevice& FDevice;
     TCodePage FCodePage;
     std::unique_ptr<TCsvDecoder> FDecoder;
     QByteArray FBlock;
+    // The bytes of a UTF-8 sequence that the blocks read so far left unfinished.
+    QByteArray FCarried;
     // Decoded characters; those from FPos to FEnd are not returned yet. A plain
     // buffer that is compacted in place, so reading allocates only while lines grow.
     std::vector<char16_t> FText;

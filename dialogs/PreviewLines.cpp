@@ -1,6 +1,6 @@
 #include "dialogs/PreviewLines.h"
 
-#include "dialogs/EncodingCheck.h"
+#include "csv/EncodingCheck.h"
 
 #include "csv/CsvFiles.h"
 #include "csv/TextReader.h"

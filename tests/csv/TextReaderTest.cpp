@@ -144,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                      TCodePage::cpUTF8, "Invalid UTF-8 byte sequence in line 1"},
         BadBytesCase{"invalid byte in a later block", kLongX + "\n\n\xFF", TCodePage::cpUTF8,
                      "Invalid UTF-8 byte sequence in line 3"},
+        BadBytesCase{"replacement character in the text before the fault", "\xEF\xBF\xBD\nok\n\xFF\n",
+                     TCodePage::cpUTF8, "Invalid UTF-8 byte sequence in line 3"},
+        BadBytesCase{"fault after a character split between blocks",
+                     QByteArray(65533, 'x') + "\n\xE2\x82" + "\xAC\xEF\xBF\xBD\n\xFF", TCodePage::cpUTF8,
+                     "Invalid UTF-8 byte sequence in line 3"},
         BadBytesCase{"odd byte count",
                      "\xFF\xFE"
                      "a\0b",

@@ -1,4 +1,4 @@
-#include "dialogs/EncodingCheck.h"
+#include "csv/EncodingCheck.h"
 
 #include <cstring>
 
@@ -45,15 +45,21 @@ qint64 TUtf8Check::Feed(const char* bytes, qsizetype count)
     const qint64 base = FOffset;
     FOffset += count;
     qsizetype i = 0;
+    // The continuation bytes of a sequence whose lead came earlier; false at one that does not fit.
+    const auto finishSequence = [&] {
+        while (FNeed > 0 && i < count) {
+            if (data[i] < FLow || data[i] > FHigh)
+                return false;
+            FLow = 0x80;
+            FHigh = 0xBF;
+            --FNeed;
+            ++i;
+        }
+        return true;
+    };
     // A sequence begun in the block before.
-    while (FNeed > 0 && i < count) {
-        if (data[i] < FLow || data[i] > FHigh)
-            return base + i;
-        FLow = 0x80;
-        FHigh = 0xBF;
-        --FNeed;
-        ++i;
-    }
+    if (!finishSequence())
+        return base + i;
     while (i < count) {
         // Runs of ASCII, eight bytes at a time.
         while (i + 8 <= count) {
@@ -88,14 +94,8 @@ qint64 TUtf8Check::Feed(const char* bytes, qsizetype count)
         FLow = rule.Low;
         FHigh = rule.High;
         ++i;
-        while (FNeed > 0 && i < count) {
-            if (data[i] < FLow || data[i] > FHigh)
-                return base + i;
-            FLow = 0x80;
-            FHigh = 0xBF;
-            --FNeed;
-            ++i;
-        }
+        if (!finishSequence())
+            return base + i;
     }
     return -1;
 }
