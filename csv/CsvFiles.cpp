@@ -66,24 +66,18 @@ void TCsvParamRec::Convert()
 {
     ColInts.SepIdx = SeparatorIndex(Separator);
     ColInts.CPIdx = int(CodePage);
-    ColInts.NameClm = ColumnIndex(Cols.NameClm);
-    ColInts.DescriptionClm = ColumnIndex(Cols.DescriptionClm);
-    ColInts.NoteClm = ColumnIndex(Cols.NoteClm);
-    ColInts.TagsClm = ColumnIndex(Cols.TagsClm);
-    ColInts.AddressClm = ColumnIndex(Cols.AddressClm);
-    ColInts.LoginClm = ColumnIndex(Cols.LoginClm);
-    ColInts.PasswordClm = ColumnIndex(Cols.PasswordClm);
+    const std::array letters = Cols.Fields();
+    const std::array columns = ColInts.FieldRefs();
+    for (size_t i = 0; i < columns.size(); ++i)
+        *columns[i] = ColumnIndex(letters[i]);
 }
 
 void TCsvParamRec::Reconvert()
 {
-    Cols.NameClm = ColumnLetter(ColInts.NameClm);
-    Cols.DescriptionClm = ColumnLetter(ColInts.DescriptionClm);
-    Cols.NoteClm = ColumnLetter(ColInts.NoteClm);
-    Cols.TagsClm = ColumnLetter(ColInts.TagsClm);
-    Cols.AddressClm = ColumnLetter(ColInts.AddressClm);
-    Cols.LoginClm = ColumnLetter(ColInts.LoginClm);
-    Cols.PasswordClm = ColumnLetter(ColInts.PasswordClm);
+    const std::array columns = ColInts.Fields();
+    const std::array letters = Cols.FieldRefs();
+    for (size_t i = 0; i < letters.size(); ++i)
+        *letters[i] = ColumnLetter(columns[i]);
 }
 
 QString TCsvParamRec::FirstRowStr() const
@@ -101,19 +95,20 @@ TCsvParamRec CsvParamsFromChoices(const TCsvChoices& choices)
     TCsvParamRec params;
     params.Separator = SeparatorFromName(choices.SeparatorText);
     params.CodePage = TCodePage(std::uint8_t(choices.CodePageIndex));
-    // As a row edit is read: decimal digits with an optional sign and surrounding white space.
-    const auto rowNumber = [](const QString& text, std::int32_t fallback) {
-        bool ok = false;
-        const int value = text.toInt(&ok, 10);
-        return ok ? std::int32_t(value) : fallback;
-    };
-    params.FirstRow = rowNumber(choices.FirstRowText, 0);
-    params.LastRow = rowNumber(choices.LastRowText, TCsvParamRec::kLastRowEnd);
-    const auto letter = [&choices](size_t field) {
-        const QString& text = choices.ColumnTexts[field];
-        return text.isEmpty() ? QChar(u'\0') : text[0];
-    };
-    params.Cols = {letter(0), letter(1), letter(2), letter(3), letter(4), letter(5), letter(6)};
+    params.FirstRow = RowNumberFromText(choices.FirstRowText, 0);
+    params.LastRow = RowNumberFromText(choices.LastRowText, TCsvParamRec::kLastRowEnd);
+    const std::array letters = params.Cols.FieldRefs();
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const QString& text = choices.ColumnTexts[i];
+        *letters[i] = text.isEmpty() ? QChar(u'\0') : text[0];
+    }
     params.Convert();
     return params;
+}
+
+std::int32_t RowNumberFromText(const QString& text, std::int32_t fallback)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::int32_t(value) : fallback;
 }

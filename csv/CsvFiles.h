@@ -35,6 +35,16 @@ struct TCsvColChars
     QChar AddressClm;
     QChar LoginClm;
     QChar PasswordClm;
+
+    // The seven letters in field order: name, description, note, tags, address, login, password.
+    std::array<QChar, 7> Fields() const
+    {
+        return {NameClm, DescriptionClm, NoteClm, TagsClm, AddressClm, LoginClm, PasswordClm};
+    }
+    std::array<QChar*, 7> FieldRefs()
+    {
+        return {&NameClm, &DescriptionClm, &NoteClm, &TagsClm, &AddressClm, &LoginClm, &PasswordClm};
+    }
 };
 
 // The separator and encoding as list positions, and the mapping as column
@@ -50,6 +60,16 @@ struct TCsvColumns
     std::int32_t AddressClm = 0;
     std::int32_t LoginClm = 0;
     std::int32_t PasswordClm = 0;
+
+    // The seven columns in field order: name, description, note, tags, address, login, password.
+    std::array<std::int32_t, 7> Fields() const
+    {
+        return {NameClm, DescriptionClm, NoteClm, TagsClm, AddressClm, LoginClm, PasswordClm};
+    }
+    std::array<std::int32_t*, 7> FieldRefs()
+    {
+        return {&NameClm, &DescriptionClm, &NoteClm, &TagsClm, &AddressClm, &LoginClm, &PasswordClm};
+    }
 };
 
 // Everything one CSV load needs. A plain value: a default-constructed record is
@@ -99,6 +119,9 @@ struct TCsvChoices
 // as empty (FirstRow 0, LastRow the end), each column by the first letter of its
 // text; then Convert.
 TCsvParamRec CsvParamsFromChoices(const TCsvChoices& choices);
+// A row edit's text as a row number: decimal digits with an optional sign and
+// surrounding white space; anything else, or a number beyond 32 bits, is fallback.
+std::int32_t RowNumberFromText(const QString& text, std::int32_t fallback);
 
 // Appends one account per non-empty row of the range to accounts. Returns true
 // or throws (Exception, EEncodingError, EFileError); accounts made before a
@@ -110,8 +133,3 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
 
 // The file name without directory and last extension.
 QString FileBaseName(const QString& path);
-
-class TNameList;
-// name, or name followed by "(N)" with the first N from 2 on, so that the
-// result is not yet in names (compared without letter case); adds the result.
-QString UniqueName(TNameList& names, const QString& name);

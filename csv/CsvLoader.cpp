@@ -23,6 +23,7 @@ QString FileBaseName(const QString& path)
 
 bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
 {
+    // Converted even when the file cannot be opened: the caller's record reads the same either way.
     params.Convert();
     QFile file;
     OpenCsvFile(file, fileName);
@@ -32,10 +33,8 @@ bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList
 bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
 {
     params.Convert();
-    // Name, description, note, tags, address, login and password, as 1-based columns.
-    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm, params.ColInts.NoteClm,
-                                     params.ColInts.TagsClm,    params.ColInts.AddressClm,     params.ColInts.LoginClm,
-                                     params.ColInts.PasswordClm};
+    // 1-based columns; 0 or less for an unmapped field.
+    const std::array columns = params.ColInts.Fields();
     const int lastColumn = std::max(0, *std::max_element(columns.begin(), columns.end()));
     const std::int64_t first = std::max(params.FirstRow, 1);
     const std::int64_t last = params.LastRow;

@@ -122,9 +122,7 @@ TOutcome PlainLoad(const QByteArray& bytes, TCsvParamRec params)
     } catch (const EEncodingError& error) {
         return {WithCodePageHint(error.Message()), {}};
     }
-    const std::array<int, 7> columns{params.ColInts.NameClm,    params.ColInts.DescriptionClm, params.ColInts.NoteClm,
-                                     params.ColInts.TagsClm,    params.ColInts.AddressClm,     params.ColInts.LoginClm,
-                                     params.ColInts.PasswordClm};
+    const std::array columns = params.ColInts.Fields();
     TOutcome outcome;
     QStringList names;
     const int last = std::min(params.LastRow, csv.RowCount());
