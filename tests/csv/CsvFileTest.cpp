@@ -1,17 +1,10 @@
 #include "csv/CsvParser.h"
 #include "model/Errors.h"
+#include "tests/csv/CsvTestFiles.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList Utf8List(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
 
 struct DetectCase
 {

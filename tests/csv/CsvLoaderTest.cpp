@@ -28,14 +28,6 @@ QStringList Titles(const TAccountList& accounts)
     return titles;
 }
 
-QStringList Utf8List(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
 class CsvLoader : public ::testing::Test
 {
 protected:

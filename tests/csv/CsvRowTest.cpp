@@ -1,5 +1,6 @@
 #include "csv/CsvParser.h"
 #include "model/Errors.h"
+#include "tests/csv/CsvTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@ QStringList Fields(const TCsvRow& row)
     for (int col = 1; col <= row.ColCount(); ++col)
         fields.append(row.GetAsString(col));
     return fields;
-}
-
-QStringList Utf8List(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
 }
 
 struct ExtractCase

@@ -24,3 +24,21 @@ QStringList LinesOf(const QByteArray& bytes, TCodePage codePage)
     reader.ReadLines([&lines](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
+
+QStringList Utf8List(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items)
+        list.append(QString::fromUtf8(item));
+    return list;
+}
+
+QByteArray Utf16Le(QStringView text)
+{
+    QByteArray bytes;
+    for (QChar ch : text) {
+        bytes.append(char(ch.unicode() & 0xff));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    return bytes;
+}

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <initializer_list>
 
 // A temporary folder for the files of one test.
 class TCsvTestDir
@@ -22,6 +24,11 @@ private:
 
 // The lines a document gets from these bytes, read with that code page.
 QStringList LinesOf(const QByteArray& bytes, TCodePage codePage);
+
+// Lists of texts written as UTF-8 literals.
+QStringList Utf8List(std::initializer_list<const char*> items);
+// The text as UTF-16 little endian bytes, without a byte-order mark.
+QByteArray Utf16Le(QStringView text);
 
 // Points "the system's ANSI code page" at a locale for the lifetime of the object.
 class TScopedAnsiLocale

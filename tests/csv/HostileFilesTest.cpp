@@ -51,16 +51,6 @@ TEST_P(HostileFileTest, LoadsOrFailsWithTheSystemsMessage)
 
 const char* const kSeparatorMessage = "Soubor se nepodařilo přečíst. Zkontrolujte nastavení oddělovače polí";
 
-QByteArray Utf16Le(const char16_t* text)
-{
-    QByteArray bytes;
-    for (; *text; ++text) {
-        bytes.append(char(*text & 0xff));
-        bytes.append(char(*text >> 8));
-    }
-    return bytes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileFileTest,
     ::testing::Values(

@@ -9,24 +9,6 @@
 
 namespace {
 
-QStringList Utf8List(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
-QByteArray Utf16Le(const QString& text)
-{
-    QByteArray bytes;
-    for (QChar ch : text) {
-        bytes.append(char(ch.unicode() & 0xff));
-        bytes.append(char(ch.unicode() >> 8));
-    }
-    return bytes;
-}
-
 struct LinesCase
 {
     const char* name;
