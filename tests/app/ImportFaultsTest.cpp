@@ -22,13 +22,6 @@ TTransferOptions ImpatientOptions()
     return options;
 }
 
-TImportResult RunImport(TFakeImportView& view, TAccountList& accounts)
-{
-    TImportRun run(view);
-    run.SetTransferOptions(ImpatientOptions());
-    return run.Run(view.safeboxName, accounts);
-}
-
 struct TFaultCase
 {
     const char* label;
@@ -62,7 +55,7 @@ TEST_P(ImportRunServerFault, FailuresAreReportedAndASecondRunCompletes)
     LogInAsAlice(first, server, QStringLiteral("Personal"));
     // Requests so far found the safebox; each account then logs in and posts.
     first.onConfirm = [&] { server.setFaults(c.faults(int(server.requests().size()) + 2 * 2 + 1)); };
-    const auto firstResult = RunImport(first, accounts);
+    const auto firstResult = RunImport(first, accounts, ImpatientOptions());
 
     EXPECT_EQ(firstResult.Outcome, TImportOutcome::Finished);
     EXPECT_EQ(FailureNames(first), c.failedFirst);
@@ -75,7 +68,7 @@ TEST_P(ImportRunServerFault, FailuresAreReportedAndASecondRunCompletes)
     server.setFaults({});
     TFakeImportView second;
     LogInAsAlice(second, server, QStringLiteral("Personal"));
-    const auto secondResult = RunImport(second, accounts);
+    const auto secondResult = RunImport(second, accounts, ImpatientOptions());
 
     EXPECT_EQ(secondResult.Outcome, TImportOutcome::Finished);
     EXPECT_EQ(FailureNames(second), c.failedSecond);
@@ -132,12 +125,10 @@ TEST(ImportRunFaultTest, ASilentServerEndsTheLoginWithAReadableMessage)
 {
     TSilentServer silent;
     TFakeImportView view;
-    view.login = {QString::fromStdString(silent.baseUrl()), QString(), DevServerFixture::kUser,
-                  DevServerFixture::kPassword, DevServerFixture::kAccessKey};
-    view.safeboxName = QStringLiteral("Personal");
+    LogInAsAlice(view, silent.baseUrl(), QStringLiteral("Personal"));
     auto accounts = MakeAccounts({"Mail"});
 
-    const auto result = RunImport(view, accounts);
+    const auto result = RunImport(view, accounts, ImpatientOptions());
 
     EXPECT_EQ(result.Outcome, TImportOutcome::LoginFailed);
     const auto errors = view.EventsStartingWith("error: Connection error: ");

@@ -36,16 +36,30 @@ inline QStringList TickedTitles(const TAccountList& accounts)
     return titles;
 }
 
-// A view that logs in to the server as its first user and names the safebox.
-inline void LogInAsAlice(TFakeImportView& view, const DevServerFixture& server, const QString& safebox)
+// A view that logs in to the server at this address as the test server's first user and names the safebox.
+inline void LogInAsAlice(TFakeImportView& view, const std::string& baseUrl, const QString& safebox)
 {
-    view.login = {QString::fromStdString(server.baseUrl()), QString(), DevServerFixture::kUser,
-                  DevServerFixture::kPassword, DevServerFixture::kAccessKey};
+    view.login = {QString::fromStdString(baseUrl), QString(), DevServerFixture::kUser, DevServerFixture::kPassword,
+                  DevServerFixture::kAccessKey};
     view.safeboxName = safebox;
 }
 
+inline void LogInAsAlice(TFakeImportView& view, const DevServerFixture& server, const QString& safebox)
+{
+    LogInAsAlice(view, server.baseUrl(), safebox);
+}
+
+// Runs the import into the view's safebox with the test server's short waits (or these).
+inline TImportResult RunImport(TFakeImportView& view, TAccountList& accounts,
+                               const TTransferOptions& options = TestTransferOptions())
+{
+    TImportRun run(view);
+    run.SetTransferOptions(options);
+    return run.Run(view.safeboxName, accounts);
+}
+
 // How often each account name is stored in the safebox.
-inline std::map<QString, int> StoredNames(const DevServerFixture& server, int boxId)
+inline std::map<QString, int> StoredNames(const DevServerFixture& server, int boxId = DevServerFixture::kBoxId)
 {
     std::map<QString, int> names;
     for (const auto& record : server.records(boxId)) {
