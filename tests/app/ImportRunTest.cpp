@@ -15,13 +15,6 @@ namespace {
 
 using Names = std::map<QString, int>;
 
-TImportResult RunImport(TFakeImportView& view, TAccountList& accounts)
-{
-    TImportRun run(view);
-    run.SetTransferOptions(TestTransferOptions());
-    return run.Run(view.safeboxName, accounts);
-}
-
 // What every run leaves behind, however it ended.
 void ExpectCleanedUp(const TFakeImportView& view)
 {
@@ -132,6 +125,9 @@ struct TNoStartCase
 
 class ImportRunCannotStart : public testing::TestWithParam<TNoStartCase>
 {
+protected:
+    // A case may have replaced the TLS check; the next test gets the real one back even if the run threw.
+    void TearDown() override { OverrideTlsAvailability({}); }
 };
 
 TEST_P(ImportRunCannotStart, ShowsWhyAndSendsNoRecord)
@@ -144,7 +140,6 @@ TEST_P(ImportRunCannotStart, ShowsWhyAndSendsNoRecord)
     auto accounts = MakeAccounts({"Mail"});
 
     const auto result = RunImport(view, accounts);
-    OverrideTlsAvailability({});
 
     EXPECT_EQ(result.Outcome, c.outcome);
     EXPECT_TRUE(view.events.contains(c.shown)) << view.events.join(" | ").toStdString();
@@ -281,9 +276,7 @@ TEST(ImportRunTest, AnExceptionStillCleansUpAndTravelsOn)
     view.onEvent = [] { throw EListError(QStringLiteral("boom")); };
     auto accounts = MakeAccounts({"Mail", "Bank"});
 
-    TImportRun run(view);
-    run.SetTransferOptions(TestTransferOptions());
-    EXPECT_THROW(run.Run(view.safeboxName, accounts), EListError);
+    EXPECT_THROW(RunImport(view, accounts), EListError);
 
     EXPECT_EQ(view.finishCalls, 0);
     EXPECT_EQ(TickedTitles(accounts), QStringList{"Bank"});
