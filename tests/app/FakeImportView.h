@@ -2,6 +2,7 @@
 
 #include "app/ImportRun.h"
 #include "app/ReportText.h"
+#include "tests/app/Mentions.h"
 
 #include <QString>
 #include <QStringList>
@@ -110,16 +111,7 @@ public:
     void Repaint() override { events << QStringLiteral("repaint"); }
 
     // Whether any text the run handed over holds one of these.
-    bool Mentions(const QStringList& secrets) const
-    {
-        for (const auto& text : texts) {
-            for (const auto& secret : secrets) {
-                if (text.contains(secret))
-                    return true;
-            }
-        }
-        return false;
-    }
+    bool Mentions(const QStringList& secrets) const { return MentionsAny(texts, secrets); }
     // The events that start with this prefix.
     QStringList EventsStartingWith(const QString& prefix) const
     {

@@ -5,6 +5,7 @@
 #include "app/MessageBox.h"
 #include "app/Startup.h"
 #include "server/TransferOptions.h"
+#include "tests/app/Mentions.h"
 #include "tests/support/DevServerFixture.h"
 
 #include <QAbstractButton>
@@ -78,17 +79,6 @@ inline QStringList ShownTexts()
         }
     }
     return texts;
-}
-
-inline bool MentionsAny(const QStringList& texts, const QStringList& secrets)
-{
-    for (const QString& text : texts) {
-        for (const QString& secret : secrets) {
-            if (text.contains(secret))
-                return true;
-        }
-    }
-    return false;
 }
 
 // The program's windows over a settings file of their own, with the message
