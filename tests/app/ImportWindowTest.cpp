@@ -5,6 +5,7 @@
 #include "dialogs/StatusWin.h"
 #include "server/TlsSupport.h"
 #include "server/TransferOptions.h"
+#include "tests/app/ImportRunSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/DevServerFixture.h"
 #include "tests/support/SilentServer.h"
@@ -32,9 +33,7 @@ const QStringList kCsvPasswords = {QStringLiteral("csv-pw-1111"), QStringLiteral
 
 QStringList Secrets()
 {
-    return QStringList{QString::fromLatin1(DevServerFixture::kPassword),
-                       QString::fromLatin1(DevServerFixture::kAccessKey)} +
-           kCsvPasswords;
+    return kSecrets + kCsvPasswords;
 }
 
 // The report's lines with their styles marked: <b>, <i> and <u> around runs of
@@ -76,16 +75,6 @@ QStringList Header(const QString& box, int ok, int errors)
             QStringLiteral("<b>Errors:\t%1</b>").arg(errors), QString(), QStringLiteral("<u>Details:</u>"), QString()};
 }
 
-QStringList TickedTitles(const TAccountList& accounts)
-{
-    QStringList titles;
-    for (const auto& account : accounts) {
-        if (account->Selected())
-            titles << account->Title();
-    }
-    return titles;
-}
-
 QStringList GridMarks(const TMainWin4Csv& main)
 {
     QStringList marks;
@@ -93,24 +82,6 @@ QStringList GridMarks(const TMainWin4Csv& main)
     for (int r = 0; r < model->rowCount(); ++r)
         marks << model->data(model->index(r, 0)).toString();
     return marks;
-}
-
-std::map<QString, int> StoredNames(const DevServerFixture& server)
-{
-    std::map<QString, int> names;
-    for (const auto& record : server.records(DevServerFixture::kBoxId)) {
-        if (record.kind == "account")
-            ++names[QString::fromStdString(record.field("name").value_or(""))];
-    }
-    return names;
-}
-
-int Logins(const DevServerFixture& server)
-{
-    int count = 0;
-    for (const auto& request : server.requests())
-        count += request.method == "POST" && request.path == "/api/login" ? 1 : 0;
-    return count;
 }
 
 QStringList ShownMessages()
@@ -366,10 +337,10 @@ void ImportWindowTest::windowHeldStillDuringRun()
         QTest::keyClick(&main, Qt::Key_Escape);
         main.close();
         stillVisible = main.isVisible();
-        loginsBefore = Logins(server);
+        loginsBefore = CountRequests(server, "POST", "/api/login");
         main.btnImportClick();
         main.sbtnSafeboxesClick();
-        loginsAfter = Logins(server);
+        loginsAfter = CountRequests(server, "POST", "/api/login");
     });
     CloseReportWhenShown(main);
     MessageBox::SetNextAnswer(QMessageBox::Yes);
