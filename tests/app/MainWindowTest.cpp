@@ -109,7 +109,8 @@ private:
     TMainWin4Csv* Window() const { return FWindow.get(); }
     void ShowAndActivate();
     QString CsvFile(const QString& name, const QByteArray& bytes);
-    void AddAccounts(std::initializer_list<bool> ticks);
+    void AddAccounts(const QList<bool>& ticks);
+    void FillLogin();
 
     std::unique_ptr<QTemporaryDir> FDir;
     QString FIni;
@@ -146,12 +147,21 @@ QString MainWindowTest::CsvFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-void MainWindowTest::AddAccounts(std::initializer_list<bool> ticks)
+void MainWindowTest::AddAccounts(const QList<bool>& ticks)
 {
     int n = 0;
     for (bool tick : ticks)
         Window()->Accounts().push_back(Account(QString::number(++n), tick));
     Window()->RefreshAccountsGrid();
+}
+
+// A server address, password, access key and safebox: everything the import needs besides accounts.
+void MainWindowTest::FillLogin()
+{
+    Window()->edtVmrUrl->setText(QStringLiteral("u"));
+    Window()->edtVmrPswd->setText(QStringLiteral("p"));
+    Window()->edtVmrAccessKey->setText(QStringLiteral("k"));
+    Window()->edtSafeBox->setText(QStringLiteral("box"));
 }
 
 void MainWindowTest::startUpCreatesTheWindowsInOrder()
@@ -401,9 +411,7 @@ void MainWindowTest::ruleB()
     QFETCH(bool, safeboxButton);
 
     Window()->cbxPassword->setCurrentIndex(passwordColumn);
-    for (bool tick : ticks)
-        Window()->Accounts().push_back(Account(QStringLiteral("a"), tick));
-    Window()->RefreshAccountsGrid();
+    AddAccounts(ticks);
     Window()->edtVmrUrl->setText(url);
     Window()->edtVmrPswd->setText(password);
     Window()->edtVmrAccessKey->setText(key);
@@ -415,10 +423,7 @@ void MainWindowTest::ruleB()
 void MainWindowTest::passwordColumnChangeRunsOnlyRuleA()
 {
     AddAccounts({true});
-    Window()->edtVmrUrl->setText(QStringLiteral("u"));
-    Window()->edtVmrPswd->setText(QStringLiteral("p"));
-    Window()->edtVmrAccessKey->setText(QStringLiteral("k"));
-    Window()->edtSafeBox->setText(QStringLiteral("box"));
+    FillLogin();
     QVERIFY(!Window()->btnImport->isEnabled());
 
     Window()->cbxPassword->setCurrentIndex(2);
@@ -627,10 +632,7 @@ void MainWindowTest::headerAndTickColumnClicks()
     QCOMPARE(model->data(model->index(0, 0)).toString(), QString());
 
     AddAccounts({true, true, true});
-    Window()->edtVmrUrl->setText(QStringLiteral("u"));
-    Window()->edtVmrPswd->setText(QStringLiteral("p"));
-    Window()->edtVmrAccessKey->setText(QStringLiteral("k"));
-    Window()->edtSafeBox->setText(QStringLiteral("box"));
+    FillLogin();
     Window()->cbxPassword->setCurrentIndex(1);
     Window()->RefreshAccountsGrid();
     QVERIFY(Window()->btnImport->isEnabled());
@@ -666,10 +668,7 @@ void MainWindowTest::spaceTogglesTheCurrentRow()
     QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QString());
 
     AddAccounts({true, true, true});
-    Window()->edtVmrUrl->setText(QStringLiteral("u"));
-    Window()->edtVmrPswd->setText(QStringLiteral("p"));
-    Window()->edtVmrAccessKey->setText(QStringLiteral("k"));
-    Window()->edtSafeBox->setText(QStringLiteral("box"));
+    FillLogin();
     Window()->cbxPassword->setCurrentIndex(1);
     Window()->gridAccountsFixedCellClick(0, 0);
     Window()->gridAccountsFixedCellClick(0, 0);
@@ -726,10 +725,7 @@ void MainWindowTest::failedLoadLeavesNothingLoaded()
     ShowAndActivate();
     Window()->cbxName->setCurrentIndex(1);
     Window()->cbxPassword->setCurrentIndex(2);
-    Window()->edtVmrUrl->setText(QStringLiteral("u"));
-    Window()->edtVmrPswd->setText(QStringLiteral("p"));
-    Window()->edtVmrAccessKey->setText(QStringLiteral("k"));
-    Window()->edtSafeBox->setText(QStringLiteral("box"));
+    FillLogin();
     Window()->edtCsvFile->setText(good);
     QTest::mouseClick(Window()->btnLoad, Qt::LeftButton);
     QVERIFY(Window()->btnImport->isEnabled());
