@@ -1,12 +1,12 @@
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
 #include "dialogs/FieldMaps.h"
+#include "tests/dialogs/FieldMapMenu.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -73,15 +73,7 @@ void SetState(TMainWin4Csv& main, const TMainState& state)
 // Chooses a menu item on a cell of the open dialog's preview.
 void Choose(TFieldMapForm& form, int line, int col, const char* item)
 {
-    auto* grid = form.findChild<QTableView*>(QStringLiteral("sgrMap"));
-    auto* menu = form.findChild<QMenu*>(QStringLiteral("pmnMap"));
-    const QModelIndex index = grid->model()->index(line - 1, col - 1);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
-    menu->setActiveAction(menu->findChild<QAction*>(QString::fromLatin1(item)));
-    QTest::keyClick(menu, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    QVERIFY(ChooseInPreview(form, line, col, item));
 }
 
 using TDialogSteps = std::function<void(TFieldMapForm&)>;

@@ -2,6 +2,7 @@
 
 #include "app/MessageBox.h"
 #include "csv/CsvFiles.h"
+#include "tests/dialogs/FieldMapMenu.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -125,18 +126,7 @@ public:
     }
 
     // Clicks the cell and chooses the item of the menu that opens.
-    bool Choose(int line, int col, const char* item) const
-    {
-        Click(line, col);
-        if (!QTest::qWaitFor([this] { return Menu->isVisible(); }))
-            return false;
-        auto* action = Menu->findChild<QAction*>(QString::fromLatin1(item));
-        if (!action)
-            return false;
-        Menu->setActiveAction(action);
-        QTest::keyClick(Menu, Qt::Key_Return);
-        return QTest::qWaitFor([this] { return !Menu->isVisible(); });
-    }
+    bool Choose(int line, int col, const char* item) const { return ChooseInPreview(*Form, line, col, item); }
 
     std::unique_ptr<TFieldMapForm> Form;
     QTableView* Grid = nullptr;
@@ -396,7 +386,6 @@ private slots:
 
         TCsvParamRec params = MakeParams(sepIdx, codePage, first, last,
                                          {given[0], given[1], given[2], given[3], given[4], given[5], given[6]});
-        params.CodePage = TCodePage(codePage);
         TDialogDriver dialog(Fixture(QStringLiteral("fieldmap_cp1250.csv")), params);
         QStringList headers(26);
         for (qsizetype i = 0; i < back.size(); ++i) {
