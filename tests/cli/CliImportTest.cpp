@@ -1,8 +1,8 @@
+#include "tests/support/CliProcess.h"
 #include "tests/support/DevServerFixture.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -10,16 +10,10 @@
 
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-struct TRun
-{
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
+using TRun = TCliRun;
 
 struct TCliSetup
 {
@@ -30,10 +24,8 @@ struct TCliSetup
     bool WithSecrets = true;
 };
 
-// Runs the program without a controlling terminal, so that it can never prompt.
 TRun RunCli(const TCliSetup& setup)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VMR_PASSWORD"));
     environment.remove(QStringLiteral("VMR_ACCESS_KEY"));
@@ -41,17 +33,7 @@ TRun RunCli(const TCliSetup& setup)
         environment.insert(QStringLiteral("VMR_PASSWORD"), setup.Password);
         environment.insert(QStringLiteral("VMR_ACCESS_KEY"), setup.AccessKey);
     }
-    process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([] { ::setsid(); });
-    process.start(QStringLiteral(CSVTOVMR_CLI), QStringList{"import"} + setup.Args);
-    process.write(setup.Input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
+    return RunCliProcess(QStringList{"import"} + setup.Args, environment, setup.Input);
 }
 
 class CliImport : public testing::Test

@@ -1,33 +1,21 @@
+#include "tests/support/CliProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace {
 
-struct TRun
-{
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
+using TRun = TCliRun;
 
 TRun RunCli(const QStringList& args)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8")); // ANSI means windows-1252
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CSVTOVMR_CLI), args);
-    process.waitForFinished(60000);
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
+    return RunCliProcess(args, environment);
 }
 
 const QString kFixture = QStringLiteral(CSVTOVMR_TEST_DATA "/cli/accounts.csv");

@@ -1,12 +1,11 @@
 #include "tests/server/QtPrinters.h"
+#include "tests/support/CliProcess.h"
 #include "tests/support/DevServerFixture.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -20,20 +19,12 @@ struct TRun
 // Runs csvtovmr-cli safeboxes with the password in the environment (or none).
 TRun Safeboxes(const QStringList& args, const QString& password)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("VMR_PASSWORD");
     if (!password.isNull())
         environment.insert("VMR_PASSWORD", password);
-    process.setProcessEnvironment(environment);
-    // No controlling terminal: a missing password cannot be asked for, and a
-    // test run from a terminal never waits for one.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::setsid(); });
-    process.start(CSVTOVMR_CLI, QStringList{"safeboxes"} + args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const TCliRun run = RunCliProcess(QStringList{"safeboxes"} + args, environment);
+    return {run.ExitCode, QString::fromUtf8(run.Out), QString::fromUtf8(run.Err)};
 }
 
 TEST(SafeboxesCommand, PrintsIdTabLabelInListOrder)
