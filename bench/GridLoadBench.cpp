@@ -51,8 +51,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     MessageBox::SetTestMode(true);
-    const int accounts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
+    // At least one account and one run: the medians below read the middle of a non-empty list.
+    const int accounts = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
+    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
 
     QTemporaryDir dir;
     const QString csv = WriteCsv(dir, accounts);
