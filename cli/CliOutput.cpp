@@ -6,6 +6,22 @@ constexpr std::size_t kChunk = std::size_t(1) << 20;
 
 } // namespace
 
+QString OptionName(const QString& arg)
+{
+    const qsizetype equals = arg.indexOf(u'=');
+    return equals < 0 ? arg : arg.left(equals);
+}
+
+QString TakeOptionValue(const QStringList& args, qsizetype& i)
+{
+    const QString& arg = args[i];
+    if (const qsizetype equals = arg.indexOf(u'='); equals >= 0)
+        return arg.mid(equals + 1);
+    if (i + 1 >= args.size())
+        throw TUsageError{QStringLiteral("%1 needs a value").arg(arg)};
+    return args[++i];
+}
+
 void PrintLine(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdio>
@@ -16,6 +17,11 @@ struct TUsageError
 {
     QString Message;
 };
+
+// An option written "--option value" or "--option=value": its name without the
+// "=value" part, and its value, which moves i to the last argument used.
+QString OptionName(const QString& arg);
+QString TakeOptionValue(const QStringList& args, qsizetype& i);
 
 // Writes text as UTF-8 to a stream, with a line end.
 void PrintLine(std::FILE* stream, const QString& text);

@@ -55,7 +55,6 @@ struct TImportOptions
     TImportLogin Login;
     QString Safebox;
     QString CaFile;
-    bool HaveUrl = false;
     bool HaveUser = false;
     bool HaveSafebox = false;
     bool AssumeYes = false;
@@ -64,9 +63,7 @@ struct TImportOptions
 // Takes one of the import's own valued options; false when args[i] is none of them.
 bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
 {
-    const QString& arg = args[i];
-    const qsizetype equals = arg.indexOf(u'=');
-    const QString option = equals < 0 ? arg : arg.left(equals);
+    const QString option = OptionName(args[i]);
     const std::array<std::pair<QString, QString*>, 5> valued{{
         {QStringLiteral("--url"), &options.Login.Url},
         {QStringLiteral("--domain"), &options.Login.Domain},
@@ -78,14 +75,7 @@ bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& option
         std::find_if(valued.begin(), valued.end(), [&](const auto& entry) { return entry.first == option; });
     if (found == valued.end())
         return false;
-    if (equals >= 0) {
-        *found->second = arg.mid(equals + 1);
-    } else {
-        if (i + 1 >= args.size())
-            throw TUsageError{QStringLiteral("%1 needs a value").arg(option)};
-        *found->second = args[++i];
-    }
-    options.HaveUrl |= option == QStringLiteral("--url");
+    *found->second = TakeOptionValue(args, i);
     options.HaveUser |= option == QStringLiteral("--user");
     options.HaveSafebox |= option == QStringLiteral("--safebox");
     return true;
@@ -114,7 +104,7 @@ TImportOptions ParseOptions(const QStringList& args)
     options.Load = load.Options();
     if (options.Load.FileName.isEmpty())
         throw TUsageError{QStringLiteral("FILE is missing")};
-    if (!options.HaveUrl || options.Login.Url.isEmpty())
+    if (options.Login.Url.isEmpty())
         throw TUsageError{QStringLiteral("--url is missing")};
     if (!options.HaveUser)
         throw TUsageError{QStringLiteral("--user is missing")};

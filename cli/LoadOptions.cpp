@@ -41,22 +41,14 @@ bool TLoadOptionParser::Take(const QStringList& args, qsizetype& i)
         return true;
     }
 
-    // Every other option takes a value: "--option value" or "--option=value".
-    const qsizetype equals = arg.indexOf(u'=');
-    const QString option = equals < 0 ? arg : arg.left(equals);
+    // Every other option takes a value.
+    const QString option = OptionName(arg);
     static const QStringList valued{QStringLiteral("--separator"), QStringLiteral("--encoding"),
                                     QStringLiteral("--first-row"), QStringLiteral("--last-row")};
     const auto column = std::find(kColumnOptions.begin(), kColumnOptions.end(), option);
     if (!valued.contains(option) && column == kColumnOptions.end())
         return false;
-    QString value;
-    if (equals >= 0) {
-        value = arg.mid(equals + 1);
-    } else {
-        if (i + 1 >= args.size())
-            throw TUsageError{QStringLiteral("%1 needs a value").arg(option)};
-        value = args[++i];
-    }
+    const QString value = TakeOptionValue(args, i);
 
     TCsvChoices& choices = FOptions.Choices;
     if (option == QStringLiteral("--separator")) {

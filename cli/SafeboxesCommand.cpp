@@ -41,14 +41,12 @@ struct TSafeboxesOptions
 TSafeboxesOptions ParseOptions(const QStringList& args)
 {
     TSafeboxesOptions options;
-    bool haveUrl = false;
     bool haveUser = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         QString* target = nullptr;
         if (arg == QStringLiteral("--url")) {
             target = &options.Url;
-            haveUrl = true;
         } else if (arg == QStringLiteral("--domain")) {
             target = &options.Domain;
         } else if (arg == QStringLiteral("--user")) {
@@ -66,7 +64,7 @@ TSafeboxesOptions ParseOptions(const QStringList& args)
             throw TUsageError{QStringLiteral("%1 needs a value").arg(arg)};
         *target = args[++i];
     }
-    if (!haveUrl || options.Url.isEmpty())
+    if (options.Url.isEmpty())
         throw TUsageError{QStringLiteral("--url is missing")};
     if (!haveUser)
         throw TUsageError{QStringLiteral("--user is missing")};
