@@ -81,7 +81,7 @@ void TFixedPool::Free(void* block) noexcept
 
 void TFixedPool::AddChunk()
 {
-    const std::size_t bytes = std::max(FNextChunkBytes, RoundUp(FBlockSize, alignof(std::max_align_t)));
+    const std::size_t bytes = std::max(FNextChunkBytes, FBlockSize);
     const std::size_t alignment = bytes >= kLargestChunkBytes ? kLargestChunkBytes : alignof(std::max_align_t);
     const std::size_t size = RoundUp(bytes, alignment);
     FChunks.reserve(FChunks.size() + 1);

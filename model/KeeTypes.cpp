@@ -51,9 +51,10 @@ void TKeePass2VmrEntry::AddDataFile(PPwEntry entry)
 {
     if (!entry || entry->uBinaryDataLen == 0)
         return;
-    if (FromAnsi(entry->pszBinaryDesc).isEmpty())
+    auto file = std::make_unique<TDataFileEntry>(entry);
+    if (file->Name().isEmpty())
         return;
-    FDataFiles.push_back(std::make_unique<TDataFileEntry>(entry));
+    FDataFiles.push_back(std::move(file));
 }
 
 const TDataFileEntry& TKeePass2VmrEntry::GetDataFiles(int index) const
