@@ -1,5 +1,7 @@
 #include "server/FormEncoding.h"
 
+#include "server/HexDigits.h"
+
 namespace {
 
 bool KeptAsIs(char c)
@@ -12,7 +14,6 @@ bool KeptAsIs(char c)
 
 QByteArray FormEncode(const QString& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     out.reserve(utf8.size() * 3);
@@ -24,8 +25,8 @@ QByteArray FormEncode(const QString& text)
         } else {
             const auto byte = static_cast<unsigned char>(c);
             out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0x0F];
         }
     }
     return out;

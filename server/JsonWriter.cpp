@@ -1,8 +1,9 @@
 #include "server/JsonWriter.h"
 
+#include "server/HexDigits.h"
+
 QByteArray JsonString(const QString& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
     QByteArray out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -36,10 +37,10 @@ QByteArray JsonString(const QString& text)
         default:
             if (u < 0x20 || u > 0x7F) {
                 out += "\\u";
-                out += hex[(u >> 12) & 0xF];
-                out += hex[(u >> 8) & 0xF];
-                out += hex[(u >> 4) & 0xF];
-                out += hex[u & 0xF];
+                out += kHexDigits[(u >> 12) & 0xF];
+                out += kHexDigits[(u >> 8) & 0xF];
+                out += kHexDigits[(u >> 4) & 0xF];
+                out += kHexDigits[u & 0xF];
             } else {
                 out += char(u);
             }

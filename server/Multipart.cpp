@@ -1,19 +1,20 @@
 #include "server/Multipart.h"
 
+#include "server/HexDigits.h"
+
 #include <QByteArrayView>
 #include <QRandomGenerator>
 
 namespace {
 
-const char kHex[] = "0123456789ABCDEF";
 constexpr qsizetype kQpLineLength = 76;
 constexpr qsizetype kWordBytes = 45; // 60 base64 characters: "=?UTF-8?B?" + 60 + "?=" is 72
 
 void AppendEscaped(QByteArray& out, unsigned char byte)
 {
     out += '=';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
 }
 
 } // namespace
