@@ -34,6 +34,9 @@ struct THttpReply
     QByteArray Body;
     // Why there is no answer, when Answered is false.
     QString Failure;
+
+    // An answer with a 2xx status.
+    bool Accepted() const { return Answered && Status >= 200 && Status <= 299; }
 };
 
 // One libcurl easy handle with the settings every request of a login shares:

@@ -65,7 +65,7 @@ bool TVmr::Connect()
     if (FHTTP)
         return true;
     if (!TlsAvailable()) {
-        SetError(-999, QString());
+        SetError(kTlsUnavailable, QString());
         return false;
     }
     auto http = std::make_unique<THttpSession>(FOptions);
@@ -113,6 +113,14 @@ void TVmr::Disconnect()
     FHTTP.reset();
 }
 
+bool TVmr::CheckConnected()
+{
+    if (FHTTP)
+        return true;
+    SetError(999, QStringLiteral("Not connected"));
+    return false;
+}
+
 void TVmr::SetError(int code, const QString& msg)
 {
     FErrorMsg = msg;
@@ -120,9 +128,9 @@ void TVmr::SetError(int code, const QString& msg)
     FErrorCode = code;
 }
 
-bool TVmr::ParseErrorReply(const QByteArray& body)
+bool TVmr::TakeErrorReply(const QByteArray& body)
 {
-    const std::optional<TErrorReply> error = ::ParseErrorReply(body);
+    const std::optional<TErrorReply> error = ParseErrorReply(body);
     if (!error)
         return false;
     FErrorMsg = error->Message;
@@ -134,7 +142,7 @@ void TVmr::RecordUploadFailure(const THttpReply& reply)
 {
     if (!reply.Answered) {
         SetError(999, reply.Failure);
-    } else if (ParseErrorReply(reply.Body)) {
+    } else if (TakeErrorReply(reply.Body)) {
         FErrorCode = int(reply.Status);
     } else {
         SetError(int(reply.Status), QString::fromUtf8(reply.StatusLine));

@@ -18,7 +18,7 @@ struct THttpReply;
 // return false (or fill nothing) and record the failure in ErrorCode, ErrorMsg
 // and ErrorSubj. ErrorCode is the HTTP status of a refused request, 999 for a
 // failure without an answer (network, TLS, time-out, unreadable reply, checks of
-// our own) and -999 when TLS is not available at all.
+// our own) and kTlsUnavailable (-999) when TLS is not available at all.
 class TVmr
 {
 public:
@@ -65,6 +65,8 @@ public:
     static QByteArray AccountToJSON(const TKeePass2VmrEntry& account);
     QByteArray FileToJSON(const TKeePass2VmrEntry& account, int index) const;
 
+    // The ErrorCode of a Connect that failed because TLS is not available at all.
+    static constexpr int kTlsUnavailable = -999;
     // The longest file ExportFile sends.
     static constexpr std::int64_t kMaxFileSize = 15000000;
     // Containers nested deeper than this are not walked.
@@ -74,7 +76,10 @@ public:
 
 private:
     void SetError(int code, const QString& msg);
-    bool ParseErrorReply(const QByteArray& body);
+    // Takes message and subject from a JSON error reply; false when the body is not one.
+    bool TakeErrorReply(const QByteArray& body);
+    // False, with a 999 "Not connected" failure, when there is no session.
+    bool CheckConnected();
     // Records a refused request or a missing answer as the uploads do.
     void RecordUploadFailure(const THttpReply& reply);
     // An API request: Accept, the access code, the cookies; JSON bodies go without Content-Type.

@@ -28,8 +28,7 @@ struct TFrame
 int TVmr::GetSafeboxList(TSafeboxList& list)
 {
     TSafeboxList found;
-    if (!FHTTP) {
-        SetError(999, QStringLiteral("Not connected"));
+    if (!CheckConnected()) {
         list = std::move(found);
         return 0;
     }
@@ -38,12 +37,12 @@ int TVmr::GetSafeboxList(TSafeboxList& list)
     int containerRequests = 0;
     auto openLevel = [&](const QString& prefix, int parentId) {
         const THttpReply reply = ApiRequest(false, BoxesPath(parentId), QByteArray());
-        if (!reply.Answered)
-            SetError(999, reply.Failure);
-        else if (reply.Status < 200 || reply.Status > 299)
-            SetError(int(reply.Status), QString::fromUtf8(reply.StatusLine));
-        else
+        if (reply.Accepted())
             stack.push_back({prefix, parentId, ParseSafeboxLevel(reply.Body)});
+        else if (!reply.Answered)
+            SetError(999, reply.Failure);
+        else
+            SetError(int(reply.Status), QString::fromUtf8(reply.StatusLine));
     };
 
     openLevel(QString(), -1);

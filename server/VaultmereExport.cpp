@@ -7,15 +7,6 @@
 #include "server/JsonWriter.h"
 #include "server/Multipart.h"
 
-namespace {
-
-bool Accepted(const THttpReply& reply)
-{
-    return reply.Answered && reply.Status >= 200 && reply.Status <= 299;
-}
-
-} // namespace
-
 QByteArray TVmr::AccountToJSON(const TKeePass2VmrEntry& account)
 {
     return JsonObject({
@@ -58,12 +49,10 @@ QByteArray TVmr::FileToJSON(const TKeePass2VmrEntry& account, int index) const
 bool TVmr::ExportAccount(int boxId, const TKeePass2VmrEntry& account, bool secret)
 {
     SetError(0, QString());
-    if (!FHTTP) {
-        SetError(999, QStringLiteral("Not connected"));
+    if (!CheckConnected())
         return false;
-    }
     const THttpReply reply = ApiRequest(true, AccountRecordPath(boxId, secret), AccountToJSON(account));
-    if (Accepted(reply))
+    if (reply.Accepted())
         return true;
     RecordUploadFailure(reply);
     return false;
@@ -72,16 +61,13 @@ bool TVmr::ExportAccount(int boxId, const TKeePass2VmrEntry& account, bool secre
 bool TVmr::ExportFile(int boxId, const TKeePass2VmrEntry& account, int index)
 {
     SetError(0, QString());
-    if (!FHTTP) {
-        SetError(999, QStringLiteral("Not connected"));
+    if (!CheckConnected())
         return false;
-    }
     if (index < 0 || index >= account.DataFilesCount()) {
         SetError(999, ListIndexMessage(index));
         return false;
     }
     const TDataFileEntry& file = account.GetDataFiles(index);
-    const QByteArray recordBody = FileToJSON(account, index);
     if (file.Size() > kMaxFileSize) {
         SetError(999, QStringLiteral("File size exceeded limit (%1)").arg(kMaxFileSize));
         return false;
@@ -91,8 +77,8 @@ bool TVmr::ExportFile(int boxId, const TKeePass2VmrEntry& account, int index)
         return false;
     }
 
-    const THttpReply record = ApiRequest(true, FileRecordPath(boxId), recordBody);
-    if (!Accepted(record)) {
+    const THttpReply record = ApiRequest(true, FileRecordPath(boxId), FileToJSON(account, index));
+    if (!record.Accepted()) {
         RecordUploadFailure(record);
         return false;
     }
@@ -114,7 +100,7 @@ bool TVmr::ExportFile(int boxId, const TKeePass2VmrEntry& account, int index)
     const THttpReply upload = ApiRequest(true, FileUploadPath(*recordId),
                                          UploadBody(boundary, FAccessKey, file.Name(), file.Ptr(), file.Size()),
                                          "multipart/form-data; boundary=" + boundary);
-    if (!Accepted(upload)) {
+    if (!upload.Accepted()) {
         RecordUploadFailure(upload);
         return false;
     }
