@@ -105,29 +105,10 @@ std::vector<TRecordedRequest> TDevServer::requests() const
     return FRequests;
 }
 
-void TDevServer::clearRequests()
-{
-    std::lock_guard lock(FMutex);
-    FRequests.clear();
-    FRequestCount = 0;
-}
-
-bool TDevServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
-{
-    std::unique_lock lock(FMutex);
-    return FChanged.wait_for(lock, timeout, [&] { return FRequests.size() >= count; });
-}
-
 void TDevServer::setFaults(TFaultSettings faults)
 {
     std::lock_guard lock(FMutex);
     FFaults = std::move(faults);
-}
-
-TFaultSettings TDevServer::faults() const
-{
-    std::lock_guard lock(FMutex);
-    return FFaults;
 }
 
 void TDevServer::waitUntilStopping(std::chrono::milliseconds limit)
@@ -196,7 +177,6 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
         FRequests.push_back(recorded);
         faults = FFaults;
     }
-    FChanged.notify_all();
 
     if (!bodyRead) {
         res.status = 400;
@@ -228,9 +208,9 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
         reply.headers = canned->second.headers;
         reply.body = canned->second.body;
     } else if (from(faults.errorFromRequest)) {
-        reply = {500, {}, "text/plain;charset=UTF-8", faults.errorBody};
+        reply = {500, {}, kTextType, faults.errorBody};
     } else if (FOptions.adminRoute && recorded.method == "GET" && recorded.path == "/admin/vault") {
-        reply = {200, {}, "application/json;charset=UTF-8", FApi.vaultJson()};
+        reply = {200, {}, kJsonType, FApi.vaultJson()};
     } else {
         reply = FApi.handle(recorded);
     }

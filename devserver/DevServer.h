@@ -51,14 +51,8 @@ public:
     std::string baseUrl() const;
 
     std::vector<TRecordedRequest> requests() const;
-    // Forgets the record and starts counting requests from 1 again.
-    void clearRequests();
-    // Waits until at least count requests were read; false on time-out.
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
-    int handshakeFailures() const { return FEngine->handshakeFailures(); }
 
     void setFaults(TFaultSettings faults);
-    TFaultSettings faults() const;
 
     TVaultApi& api() { return FApi; }
     const TVaultApi& api() const { return FApi; }
@@ -76,7 +70,7 @@ private:
     int FPort = 0;
 
     mutable std::mutex FMutex;
-    mutable std::condition_variable FChanged;
+    std::condition_variable FChanged;
     std::vector<TRecordedRequest> FRequests;
     int FRequestCount = 0;
     TFaultSettings FFaults;

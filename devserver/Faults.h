@@ -17,8 +17,8 @@ struct TCannedReply
 };
 
 // Ways to misbehave, for testing how a client copes. Request numbers count
-// every request the server has read since it started (or since the record was
-// cleared), from 1; 0 switches a fault off.
+// every request the server has read since it started, from 1; 0 switches a
+// fault off.
 struct TFaultSettings
 {
     // Wait this long before answering each request.

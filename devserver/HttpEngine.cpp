@@ -44,9 +44,6 @@ bool THttpEngine::process_and_close_socket(int sock)
         ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
         ssl = SSL_new(FSslContext);
         ready = ssl != nullptr && SSL_set_fd(ssl, sock) == 1 && SSL_accept(ssl) == 1;
-        if (!ready) {
-            ++FHandshakeFailures;
-        }
     }
 
     bool cutOff = false;

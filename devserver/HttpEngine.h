@@ -28,7 +28,6 @@ public:
     // Set before stop() so that waiting connections give up at once.
     void markStopping() { FStopping = true; }
     const std::atomic<bool>& stopping() const { return FStopping; }
-    int handshakeFailures() const { return FHandshakeFailures; }
 
 private:
     bool process_and_close_socket(int sock) override;
@@ -36,7 +35,6 @@ private:
     SSL_CTX* FSslContext;
     TRequestHandler FHandler;
     std::atomic<bool> FStopping{false};
-    std::atomic<int> FHandshakeFailures{0};
 };
 
 } // namespace vmrdev

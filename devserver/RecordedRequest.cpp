@@ -43,6 +43,17 @@ std::vector<THeaderLine> parseHeaderLines(std::string_view block)
 
 } // namespace
 
+std::optional<std::string> firstValue(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                      std::string_view key)
+{
+    for (const auto& [name, value] : pairs) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -92,12 +103,7 @@ std::optional<std::string> TRecordedRequest::header(std::string_view headerName)
 
 std::optional<std::string> TRecordedRequest::cookie(std::string_view cookieName) const
 {
-    for (const auto& [name, value] : cookies) {
-        if (name == cookieName) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return firstValue(cookies, cookieName);
 }
 
 bool parseRequestHead(TRecordedRequest& request)

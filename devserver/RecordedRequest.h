@@ -50,6 +50,11 @@ struct TRecordedRequest
     std::optional<std::string> cookie(std::string_view cookieName) const;
 };
 
+// The value of the first pair with this key (compared exactly), as the server's
+// readers of forms, JSON bodies and cookies take it.
+std::optional<std::string> firstValue(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                      std::string_view key);
+
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool containsNoCase(std::string_view text, std::string_view word);
 std::string_view trimmed(std::string_view text);

@@ -58,6 +58,22 @@ template <typename ValueT> ValueT* walkBoxes(ValueT& root, const std::function<b
     return nullptr;
 }
 
+// The box's "records" member when it is an array, else null.
+template <typename ValueT> ValueT* recordsOf(ValueT& box)
+{
+    auto records = box.FindMember("records");
+    return records != box.MemberEnd() && records->value.IsArray() ? &records->value : nullptr;
+}
+
+// The record's "id" when it is a whole number that fits, else nothing.
+std::optional<long long> recordIdOf(const Value& record)
+{
+    if (record.IsObject() && record.HasMember("id") && record["id"].IsInt64()) {
+        return record["id"].GetInt64();
+    }
+    return std::nullopt;
+}
+
 bool isFileKind(std::string_view kind)
 {
     return kind == "file";
@@ -84,12 +100,7 @@ std::string jsonValueText(const Value& value)
 
 std::optional<std::string> TStoredRecord::field(std::string_view key) const
 {
-    for (const auto& [name, value] : fields) {
-        if (name == key) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return firstValue(fields, key);
 }
 
 TVault::TVault()
@@ -134,11 +145,10 @@ TVault TVault::fromJson(std::string_view text)
     }
     long long highest = 0;
     walkBoxes<const Value>(vault.FDoc, [&](const Value& box) {
-        auto records = box.FindMember("records");
-        if (records != box.MemberEnd() && records->value.IsArray()) {
-            for (const auto& record : records->value.GetArray()) {
-                if (record.IsObject() && record.HasMember("id") && record["id"].IsInt64()) {
-                    highest = std::max<long long>(highest, record["id"].GetInt64());
+        if (const Value* records = recordsOf(box)) {
+            for (const auto& record : records->GetArray()) {
+                if (auto id = recordIdOf(record)) {
+                    highest = std::max(highest, *id);
                 }
             }
         }
@@ -240,11 +250,11 @@ bool TVault::hasRecordNamed(std::string_view boxId, std::string_view kind, std::
     if (box == nullptr) {
         return false;
     }
-    auto records = box->FindMember("records");
-    if (records == box->MemberEnd() || !records->value.IsArray()) {
+    const Value* records = recordsOf(*box);
+    if (records == nullptr) {
         return false;
     }
-    for (const auto& record : records->value.GetArray()) {
+    for (const auto& record : records->GetArray()) {
         if (isFileKind(memberText(record, "kind")) != isFileKind(kind)) {
             continue;
         }
@@ -264,7 +274,7 @@ std::optional<long long> TVault::addRecord(std::string_view boxId, std::string_v
         return std::nullopt;
     }
     auto& alloc = FDoc.GetAllocator();
-    if (!box->HasMember("records") || !(*box)["records"].IsArray()) {
+    if (recordsOf(*box) == nullptr) {
         box->RemoveMember("records");
         box->AddMember("records", Value(rapidjson::kArrayType), alloc);
     }
@@ -286,13 +296,12 @@ Value* TVault::findRecord(long long recordId)
 {
     Value* found = nullptr;
     walkBoxes<Value>(FDoc, [&](Value& box) {
-        auto records = box.FindMember("records");
-        if (records == box.MemberEnd() || !records->value.IsArray()) {
+        Value* records = recordsOf(box);
+        if (records == nullptr) {
             return false;
         }
-        for (auto& record : records->value.GetArray()) {
-            if (record.IsObject() && record.HasMember("id") && record["id"].IsInt64() &&
-                record["id"].GetInt64() == recordId) {
+        for (auto& record : records->GetArray()) {
+            if (recordIdOf(record) == recordId) {
                 found = &record;
                 return true;
             }
@@ -328,17 +337,17 @@ std::vector<TStoredRecord> TVault::records() const
 {
     std::vector<TStoredRecord> list;
     walkBoxes<const Value>(FDoc, [&](const Value& box) {
-        auto records = box.FindMember("records");
-        if (records == box.MemberEnd() || !records->value.IsArray()) {
+        const Value* records = recordsOf(box);
+        if (records == nullptr) {
             return false;
         }
-        for (const auto& record : records->value.GetArray()) {
+        for (const auto& record : records->GetArray()) {
             if (!record.IsObject()) {
                 continue;
             }
             TStoredRecord stored;
             stored.boxId = memberText(box, "id");
-            stored.id = record.HasMember("id") && record["id"].IsInt64() ? record["id"].GetInt64() : 0;
+            stored.id = recordIdOf(record).value_or(0);
             stored.kind = memberText(record, "kind");
             if (auto fields = record.FindMember("fields"); fields != record.MemberEnd() && fields->value.IsObject()) {
                 for (const auto& member : fields->value.GetObject()) {

@@ -16,8 +16,7 @@ namespace vmrdev {
 
 namespace {
 
-constexpr const char* kJsonType = "application/json;charset=UTF-8";
-constexpr const char* kTextType = "text/plain;charset=UTF-8";
+constexpr const char* kLoginPage = "/static/login.page";
 
 THttpReply redirect(std::string location)
 {
@@ -30,6 +29,27 @@ THttpReply redirect(std::string location)
 THttpReply errText(int status, std::string_view text)
 {
     return {status, {}, kTextType, "err," + std::string(text)};
+}
+
+// The server's JSON error form: {"msg":[{"severity":"ERROR","subject":...,"message":...}]}.
+std::string errorMessageJson(std::string_view subject, std::string_view message)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("msg");
+    writer.StartArray();
+    writer.StartObject();
+    writer.Key("severity");
+    writer.String("ERROR");
+    writer.Key("subject");
+    writer.String(subject.data(), static_cast<rapidjson::SizeType>(subject.size()));
+    writer.Key("message");
+    writer.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
+    writer.EndObject();
+    writer.EndArray();
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 THttpReply validationError(int status, std::string_view subject, std::string_view message)
@@ -71,18 +91,6 @@ std::optional<std::vector<std::pair<std::string, std::string>>> jsonFields(std::
     return fields;
 }
 
-// The first pair with this key, as the server's JSON reader takes it.
-std::optional<std::string> firstField(const std::vector<std::pair<std::string, std::string>>& fields,
-                                      std::string_view key)
-{
-    for (const auto& [name, value] : fields) {
-        if (name == key) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 // Nothing when the access code fits the user, else the reply that refuses it.
 // A request that carries the header twice is refused too: the server cannot
 // tell which of the two codes was meant.
@@ -99,26 +107,6 @@ std::optional<THttpReply> checkAccessCode(const std::vector<std::string>& codes,
 
 } // namespace
 
-std::string errorMessageJson(std::string_view subject, std::string_view message)
-{
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    writer.Key("msg");
-    writer.StartArray();
-    writer.StartObject();
-    writer.Key("severity");
-    writer.String("ERROR");
-    writer.Key("subject");
-    writer.String(subject.data(), static_cast<rapidjson::SizeType>(subject.size()));
-    writer.Key("message");
-    writer.String(message.data(), static_cast<rapidjson::SizeType>(message.size()));
-    writer.EndObject();
-    writer.EndArray();
-    writer.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
-
 TVaultApi::TVaultApi(TVault vault) : FVault(std::move(vault))
 {
 }
@@ -133,13 +121,6 @@ std::vector<TStoredRecord> TVaultApi::records() const
 {
     std::lock_guard lock(FMutex);
     return FVault.records();
-}
-
-void TVaultApi::replaceVault(TVault vault)
-{
-    std::lock_guard lock(FMutex);
-    FVault = std::move(vault);
-    FSessions.clear();
 }
 
 const TVaultUser* TVaultApi::sessionUser(const TRecordedRequest& request) const
@@ -188,7 +169,7 @@ THttpReply TVaultApi::handle(const TRecordedRequest& request)
         return *refused;
     }
     if (std::regex_match(path, match, boxRecord)) {
-        return createRecord(request, *user, formDecode(match[1].str()), match[2].str());
+        return createRecord(request, formDecode(match[1].str()), match[2].str());
     }
     std::regex_match(path, match, recordUpload);
     try {
@@ -202,7 +183,7 @@ THttpReply TVaultApi::login(const TRecordedRequest& request)
 {
     const auto fields = parseForm(request.body);
     const auto failed = redirect(std::string(kLoginPage) + "?login=failed");
-    auto login = formValue(fields, "login");
+    auto login = firstValue(fields, "login");
     if (!login) {
         return failed;
     }
@@ -212,10 +193,10 @@ THttpReply TVaultApi::login(const TRecordedRequest& request)
         domain = login->substr(0, slash);
         name = login->substr(slash + 1);
     } else {
-        domain = formValue(fields, "domain").value_or("");
+        domain = firstValue(fields, "domain").value_or("");
     }
     auto user = FVault.findUser(domain, name);
-    if (!user || formValue(fields, "password") != user->password) {
+    if (!user || firstValue(fields, "password") != user->password) {
         return failed;
     }
     const std::string token = newSessionToken();
@@ -234,8 +215,7 @@ THttpReply TVaultApi::listing(std::string_view parentId)
     return {200, {}, kJsonType, *json};
 }
 
-THttpReply TVaultApi::createRecord(const TRecordedRequest& request, const TVaultUser&, const std::string& boxId,
-                                   const std::string& kind)
+THttpReply TVaultApi::createRecord(const TRecordedRequest& request, const std::string& boxId, const std::string& kind)
 {
     if (!FVault.hasBox(boxId)) {
         return errText(404, "m:safebox.notfound");
@@ -245,7 +225,7 @@ THttpReply TVaultApi::createRecord(const TRecordedRequest& request, const TVault
         return errText(400, "m:request.malformed");
     }
     const bool isFile = kind == "file";
-    const std::string name = firstField(*fields, "name").value_or("");
+    const std::string name = firstValue(*fields, "name").value_or("");
     if (name.empty()) {
         return validationError(500, "name", isFile ? "m:field.is.required" : "m:account.name");
     }
@@ -254,7 +234,7 @@ THttpReply TVaultApi::createRecord(const TRecordedRequest& request, const TVault
             return validationError(500, key, "m:cfg.err.stringtoolong");
         }
     }
-    if (!isFile && firstField(*fields, "password").value_or("") != firstField(*fields, "passwordRe").value_or("")) {
+    if (!isFile && firstValue(*fields, "password").value_or("") != firstValue(*fields, "passwordRe").value_or("")) {
         return validationError(500, "passwordRe", "m:account.passwordRe");
     }
     if (FVault.hasRecordNamed(boxId, kind, name)) {

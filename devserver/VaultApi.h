@@ -11,6 +11,10 @@
 
 namespace vmrdev {
 
+// The content types of the server's JSON and "err," replies.
+constexpr const char* kJsonType = "application/json;charset=UTF-8";
+constexpr const char* kTextType = "text/plain;charset=UTF-8";
+
 struct THttpReply
 {
     int status = 200;
@@ -26,7 +30,6 @@ class TVaultApi
 {
 public:
     static constexpr const char* kSessionCookie = "VMRSESSION";
-    static constexpr const char* kLoginPage = "/static/login.page";
 
     explicit TVaultApi(TVault vault);
 
@@ -34,13 +37,11 @@ public:
 
     std::string vaultJson() const;
     std::vector<TStoredRecord> records() const;
-    void replaceVault(TVault vault);
 
 private:
     THttpReply login(const TRecordedRequest& request);
     THttpReply listing(std::string_view parentId);
-    THttpReply createRecord(const TRecordedRequest& request, const TVaultUser& user, const std::string& boxId,
-                            const std::string& kind);
+    THttpReply createRecord(const TRecordedRequest& request, const std::string& boxId, const std::string& kind);
     THttpReply upload(const TRecordedRequest& request, const TVaultUser& user, long long recordId);
     const TVaultUser* sessionUser(const TRecordedRequest& request) const;
 
@@ -48,8 +49,5 @@ private:
     TVault FVault;
     std::map<std::string, TVaultUser> FSessions;
 };
-
-// The server's JSON error form: {"msg":[{"severity":"ERROR","subject":...,"message":...}]}.
-std::string errorMessageJson(std::string_view subject, std::string_view message);
 
 } // namespace vmrdev

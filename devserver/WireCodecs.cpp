@@ -57,17 +57,6 @@ std::vector<std::pair<std::string, std::string>> parseForm(std::string_view body
     return fields;
 }
 
-std::optional<std::string> formValue(const std::vector<std::pair<std::string, std::string>>& fields,
-                                     std::string_view name)
-{
-    for (const auto& [key, value] : fields) {
-        if (key == name) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string quotedPrintableDecode(std::string_view text)
 {
     std::string out;

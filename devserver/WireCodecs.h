@@ -12,8 +12,6 @@ namespace vmrdev {
 // escape is kept as written, the way lenient servers read it.
 std::string formDecode(std::string_view text);
 std::vector<std::pair<std::string, std::string>> parseForm(std::string_view body);
-std::optional<std::string> formValue(const std::vector<std::pair<std::string, std::string>>& fields,
-                                     std::string_view name);
 
 // Quoted-printable (RFC 2045): "=XX" is a byte, "=" at a line end a soft break.
 std::string quotedPrintableDecode(std::string_view text);

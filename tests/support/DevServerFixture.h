@@ -6,7 +6,6 @@
 #include "devserver/Vault.h"
 #include "tests/support/TestCertificates.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,6 @@ public:
     static constexpr const char* kDomain = "CORP";
     static constexpr const char* kDomainUser = "bob";
     static constexpr const char* kDomainPassword = "bob's pass";
-    static constexpr const char* kDomainAccessKey = "bob-key";
     // Safeboxes of testVaultJson() that accept records.
     static constexpr int kBoxId = 1;       // "Personal", top level
     static constexpr int kInnerBoxId = 11; // "Team/Web", inside a container
@@ -55,23 +53,12 @@ public:
     std::vector<vmrdev::TRecordedRequest> requests() const { return FServer.requests(); }
     // The last request read; a default (index 0) one when none came.
     vmrdev::TRecordedRequest lastRequest() const;
-    void clearRequests() { FServer.clearRequests(); }
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
-    {
-        return FServer.waitForRequests(count, timeout);
-    }
-    // TLS handshakes that failed (a client refusing the certificate, for one).
-    int handshakeFailures() const { return FServer.handshakeFailures(); }
 
     void setFaults(vmrdev::TFaultSettings faults) { FServer.setFaults(std::move(faults)); }
-    vmrdev::TFaultSettings faults() const { return FServer.faults(); }
 
-    // What the vault holds now: every record in safebox order, and the whole vault as JSON.
+    // What the vault holds now: every record in safebox order.
     std::vector<vmrdev::TStoredRecord> records() const { return FServer.api().records(); }
     std::vector<vmrdev::TStoredRecord> records(int boxId) const;
-    std::string vaultJson() const { return FServer.api().vaultJson(); }
-
-    vmrdev::TDevServer& server() { return FServer; }
 
 private:
     vmrdev::TDevServer FServer;
