@@ -137,7 +137,8 @@ bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req
                 }
                 return true;
             }
-            if (body.size() + size > kMaxBody || !stream.readExactly(body, size) || !stream.readLine(line, 2)) {
+            // body never exceeds kMaxBody, so this cannot wrap around as a sum could.
+            if (size > kMaxBody - body.size() || !stream.readExactly(body, size) || !stream.readLine(line, 2)) {
                 return false;
             }
         }

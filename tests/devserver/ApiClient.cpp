@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -96,7 +97,7 @@ httplib::Result TApiClient::postJson(const std::string& path, const std::string&
     return FClient.Post(path.c_str(), headers(accessCode), body, "application/json");
 }
 
-std::string rawExchange(int port, const std::string& request)
+std::string rawExchange(int port, const std::string& request, bool* closedByServer)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -114,6 +115,9 @@ std::string rawExchange(int port, const std::string& request)
     ssize_t n = 0;
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
         reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (closedByServer != nullptr) {
+        *closedByServer = n == 0 || errno == ECONNRESET;
     }
     ::close(fd);
     return reply;

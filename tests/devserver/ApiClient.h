@@ -32,8 +32,9 @@ private:
 };
 
 // Sends bytes as they are on a fresh connection and returns everything the
-// server sent until it closed the connection.
-std::string rawExchange(int port, const std::string& request);
+// server sent until it closed the connection. closedByServer, when given, tells
+// whether the server did close it (rather than the ten-second wait running out).
+std::string rawExchange(int port, const std::string& request, bool* closedByServer = nullptr);
 
 // The form encoding of one value (blank as "+", unreserved bytes kept).
 std::string formEncode(const std::string& value);

@@ -243,4 +243,24 @@ TEST(RecordingTest, KeepsHeadersInOrderWithDuplicatesAndTheExactBytes)
     EXPECT_EQ(r.body, "abcde");
 }
 
+// A chunk size near the largest number must not wrap the body limit around:
+// the server refuses the body as too big instead of reading on.
+TEST(RecordingTest, RefusesAChunkSizeBeyondTheBodyLimit)
+{
+    DevServerFixture server;
+    const std::string request = "POST /safe/boxes HTTP/1.1\r\n"
+                                "Host: 127.0.0.1\r\n"
+                                "Transfer-Encoding: chunked\r\n"
+                                "\r\n"
+                                "3\r\nabc\r\n"
+                                "ffffffffffffffff\r\n"
+                                "more";
+    bool closed = false;
+    const std::string reply = rawExchange(server.port(), request, &closed);
+    EXPECT_TRUE(closed) << "the server is still reading the body";
+    EXPECT_EQ(reply, "");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.lastRequest().body, "abc");
+}
+
 } // namespace
