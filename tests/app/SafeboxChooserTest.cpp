@@ -17,10 +17,7 @@ namespace {
 const QStringList kTestVaultEntries = {QStringLiteral("Personal"), QStringLiteral("Shared \u25CF Jane Doe"),
                                        QStringLiteral("Team/Web"), QStringLiteral("Team/Ops/Servers")};
 
-const std::string kEmptyVault = R"({
-  "users": [ { "domain": "", "user": "alice", "password": "S3cret & +pass~*", "accessKey": "key=A&b c" } ],
-  "safeboxes": []
-})";
+const std::string kEmptyVault = DevServerFixture::vaultWithSafeboxes("[]");
 
 enum class Answer
 {

@@ -18,13 +18,6 @@ std::vector<std::pair<QString, int>> Entries(const TSafeboxList& list)
     return entries;
 }
 
-std::string VaultWith(const std::string& safeboxes)
-{
-    return R"({"users":[{"domain":"","user":"alice","password":"S3cret & +pass~*","accessKey":"key=A&b c"}],)"
-           R"("safeboxes":)" +
-           safeboxes + "}";
-}
-
 TEST(SafeboxList, DepthFirstWithLabelsAndAnEmptyAccessCode)
 {
     DevServerFixture server;
@@ -53,7 +46,7 @@ TEST(SafeboxList, DepthFirstWithLabelsAndAnEmptyAccessCode)
 
 TEST(SafeboxList, OwnersTypesIdsAndDuplicates)
 {
-    DevServerFixture server(VaultWith(R"([
+    DevServerFixture server(DevServerFixture::vaultWithSafeboxes(R"([
         {"id":5,"name":"Grp","ownerName":"Ann","type":"","boxes":[
             {"id":6,"name":"Inner","ownerName":"","type":"regular"},
             {"id":7,"name":"Mine","ownerName":"Bob","type":"SafeBox"}]},
@@ -89,7 +82,7 @@ class ListingGuards : public ::testing::TestWithParam<TGuardCase>
 TEST_P(ListingGuards, RefusedLevelsAre999AndTheWalkGoesOn)
 {
     const TGuardCase& c = GetParam();
-    DevServerFixture server(VaultWith(c.Safeboxes));
+    DevServerFixture server(DevServerFixture::vaultWithSafeboxes(c.Safeboxes));
     auto session = MakeSession(server.baseUrl());
     ASSERT_TRUE(session->Connect());
     TSafeboxList list;
@@ -139,7 +132,7 @@ TEST(SafeboxList, RunawayDepthIsCut)
     for (int level = 200; level >= 1; --level)
         tree = R"({"id":)" + std::to_string(level) + R"(,"name":"L","ownerName":"","type":"GROUP","boxes":[)" + tree +
                R"(,{"id":)" + std::to_string(2000 + level) + R"(,"name":"S","ownerName":"","type":"SAFEBOX"}]})";
-    DevServerFixture server(VaultWith("[" + tree + "]"));
+    DevServerFixture server(DevServerFixture::vaultWithSafeboxes("[" + tree + "]"));
     auto session = MakeSession(server.baseUrl());
     ASSERT_TRUE(session->Connect());
     TSafeboxList list;

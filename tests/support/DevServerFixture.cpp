@@ -35,6 +35,13 @@ std::string DevServerFixture::testVaultJson()
 })";
 }
 
+std::string DevServerFixture::vaultWithSafeboxes(const std::string& safeboxesJson)
+{
+    // The constants hold nothing that JSON would need escaped.
+    return std::string(R"({"users":[{"domain":"","user":")") + kUser + R"(","password":")" + kPassword +
+           R"(","accessKey":")" + kAccessKey + R"("}],"safeboxes":)" + safeboxesJson + "}";
+}
+
 DevServerFixture::DevServerFixture(const std::string& vaultJson, TTlsVariant tls)
     : FServer(vmrdev::TVault::fromJson(vaultJson), optionsFor(tls))
 {

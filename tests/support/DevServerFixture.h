@@ -37,6 +37,9 @@ public:
     // (2), container "Team" (10) holding "Web" (11) and container "Ops" (12)
     // holding "Servers" (13).
     static std::string testVaultJson();
+    // A vault with kUser alone (password kPassword, key kAccessKey) and this
+    // JSON array as its top-level safeboxes.
+    static std::string vaultWithSafeboxes(const std::string& safeboxesJson);
 
     explicit DevServerFixture(const std::string& vaultJson = testVaultJson(), TTlsVariant tls = TTlsVariant::None);
     ~DevServerFixture();
