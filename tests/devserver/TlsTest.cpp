@@ -35,20 +35,7 @@ TEST_P(BadCertificateTest, IsRefusedByAVerifyingClient)
     EXPECT_TRUE(server.requests().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, BadCertificateTest,
-                         ::testing::Values(TTlsVariant::SelfSigned, TTlsVariant::Expired, TTlsVariant::WrongHost,
-                                           TTlsVariant::UnknownCa),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case TTlsVariant::SelfSigned:
-                                 return "SelfSigned";
-                             case TTlsVariant::Expired:
-                                 return "Expired";
-                             case TTlsVariant::WrongHost:
-                                 return "WrongHost";
-                             default:
-                                 return "UnknownCa";
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, BadCertificateTest, ::testing::ValuesIn(kBadTlsVariants),
+                         [](const auto& info) { return std::string(TlsVariantName(info.param)); });
 
 } // namespace

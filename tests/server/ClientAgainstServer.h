@@ -29,9 +29,11 @@ inline std::unique_ptr<TVmr> MakeSession(const std::string& baseUrl, const QStri
 }
 
 // A logged-in session with the user's access key.
-inline std::unique_ptr<TVmr> LoggedIn(const DevServerFixture& server)
+inline std::unique_ptr<TVmr> LoggedIn(const DevServerFixture& server,
+                                      const TTransferOptions& options = TestTransferOptions())
 {
     auto session = MakeSession(server.baseUrl());
+    session->SetTransferOptions(options);
     if (session->Connect())
         session->SetAccessKey(DevServerFixture::kAccessKey);
     return session;

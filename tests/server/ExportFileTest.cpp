@@ -90,14 +90,12 @@ TEST(ExportFile, NonAsciiFileNameGoesAsEncodedWords)
 TEST(ExportFile, SizeLimitIsCheckedBeforeAnythingIsSent)
 {
     DevServerFixture server;
-    auto session = MakeSession(server.baseUrl());
     TTransferOptions options = TestTransferOptions();
     // 15 MB through a debug build of the server, which then works on it for a while.
     options.TotalTimeoutMs = 120000;
     options.LowSpeedSeconds = 60;
-    session->SetTransferOptions(options);
-    ASSERT_TRUE(session->Connect());
-    session->SetAccessKey(DevServerFixture::kAccessKey);
+    auto session = LoggedIn(server, options);
+    ASSERT_TRUE(session->Connected());
     TAttached over(std::string(size_t(TVmr::kMaxFileSize) + 1, 'x'));
     EXPECT_FALSE(session->ExportFile(DevServerFixture::kBoxId, over.Account, 0));
     EXPECT_EQ(session->ErrorCode(), 999);

@@ -41,9 +41,8 @@ TEST_P(BadCertificates, RefusedBeforeAnyRequestByte)
     EXPECT_TRUE(server.requests().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, BadCertificates,
-                         ::testing::Values(TTlsVariant::SelfSigned, TTlsVariant::Expired, TTlsVariant::WrongHost,
-                                           TTlsVariant::UnknownCa));
+INSTANTIATE_TEST_SUITE_P(Variants, BadCertificates, ::testing::ValuesIn(kBadTlsVariants),
+                         [](const auto& info) { return std::string(TlsVariantName(info.param)); });
 
 TEST(Tls, TheSystemStoreDoesNotTrustTheTestCa)
 {
@@ -99,12 +98,10 @@ TEST(TimeOuts, DrippingReplyEndsAtTheWholeRequestLimit)
 TEST(Replies, LongerThanTheCapFail)
 {
     DevServerFixture server;
-    auto session = MakeSession(server.baseUrl());
     TTransferOptions options = TestTransferOptions();
     options.MaxReplyBytes = 1000;
-    session->SetTransferOptions(options);
-    ASSERT_TRUE(session->Connect());
-    session->SetAccessKey(DevServerFixture::kAccessKey);
+    auto session = LoggedIn(server, options);
+    ASSERT_TRUE(session->Connected());
     vmrdev::TFaultSettings faults;
     faults.cannedReplies["POST /safe/boxes/1/records/account"] = {500, {}, "err," + std::string(1001, 'x')};
     faults.cannedReplies["GET /safe/boxes"] = {200, {}, R"({"safeboxes":[)" + std::string(1000, ' ') + "]}"};

@@ -165,6 +165,25 @@ TTestCertificates::TTestCertificates()
     }
 }
 
+const char* TlsVariantName(TTlsVariant variant)
+{
+    switch (variant) {
+    case TTlsVariant::None:
+        return "None";
+    case TTlsVariant::Good:
+        return "Good";
+    case TTlsVariant::SelfSigned:
+        return "SelfSigned";
+    case TTlsVariant::Expired:
+        return "Expired";
+    case TTlsVariant::WrongHost:
+        return "WrongHost";
+    case TTlsVariant::UnknownCa:
+        return "UnknownCa";
+    }
+    return "Unknown";
+}
+
 std::string TTestCertificates::certFile(TTlsVariant variant) const
 {
     return variant == TTlsVariant::None ? std::string{} : path(fileName(variant));

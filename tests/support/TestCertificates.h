@@ -15,6 +15,13 @@ enum class TTlsVariant
     UnknownCa,  // for 127.0.0.1 and localhost, signed by a CA nobody trusts
 };
 
+// The variants that a verifying client trusting the test CA must refuse.
+inline constexpr TTlsVariant kBadTlsVariants[] = {TTlsVariant::SelfSigned, TTlsVariant::Expired, TTlsVariant::WrongHost,
+                                                  TTlsVariant::UnknownCa};
+
+// The variant's name as the enum spells it ("SelfSigned"), for test names.
+const char* TlsVariantName(TTlsVariant variant);
+
 // A test CA and one server certificate per variant, made with OpenSSL once per
 // test process in a temporary folder that goes when the process ends.
 class TTestCertificates
