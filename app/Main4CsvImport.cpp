@@ -12,8 +12,9 @@
 #include "server/Vaultmere.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScopedValueRollback>
+
+#include <optional>
 
 namespace {
 // What a session reports when TLS cannot be had at all.
@@ -68,9 +69,8 @@ void TMainWin4Csv::sbtnSafeboxesClick()
     }
     if (result != QDialog::Accepted)
         return;
-    const int index = FSafeBoxList->lbSafeBoxes->currentRow();
-    if (index >= 0 && index < FSafeBoxList->lbSafeBoxes->count())
-        edtSafeBox->setText(FSafeBoxList->lbSafeBoxes->item(index)->text());
+    if (const std::optional<QString> chosen = FSafeBoxList->SelectedText())
+        edtSafeBox->setText(*chosen);
     edtSafeBox->setFocus();
 }
 

@@ -45,11 +45,11 @@ void TSafeBoxList::SetEntries(const TSafeboxList& entries)
     lbSafeBoxes->setFocus();
 }
 
-QString TSafeBoxList::SelectedText() const
+std::optional<QString> TSafeBoxList::SelectedText() const
 {
     const int row = lbSafeBoxes->currentRow();
     if (row < 0 || row >= lbSafeBoxes->count())
-        return {};
+        return std::nullopt;
     return lbSafeBoxes->item(row)->text();
 }
 

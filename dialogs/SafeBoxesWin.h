@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QListWidget;
 class QPushButton;
 
@@ -18,8 +20,8 @@ public:
 
     // Replaces the list wholesale, in the order given, and selects the first entry.
     void SetEntries(const TSafeboxList& entries);
-    // The text of the selected entry, or an empty text when none is selected.
-    QString SelectedText() const;
+    // The text of the selected entry (empty texts included), or nothing when none is selected.
+    std::optional<QString> SelectedText() const;
 
     void lbSafeBoxesDblClick();
 
