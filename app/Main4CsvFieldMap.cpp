@@ -7,7 +7,6 @@
 #include <QSignalBlocker>
 
 #include <array>
-#include <utility>
 
 void TMainWin4Csv::btnFieldMapClick()
 {
@@ -24,16 +23,12 @@ void TMainWin4Csv::btnFieldMapClick()
     cbxSeparator->setCurrentIndex(cols.SepIdx);
     edtStartRow->setText(params.FirstRowStr());
     edtEndRow->setText(params.LastRowStr());
-    const std::array columns{
-        std::pair{cbxName, cols.NameClm},
-        std::pair{cbxDescription, cols.DescriptionClm},
-        std::pair{cbxNote, cols.NoteClm},
-        std::pair{cbxTags, cols.TagsClm},
-        std::pair{cbxServerAddress, cols.AddressClm},
-        std::pair{cbxLoginName, cols.LoginClm},
-        std::pair{cbxPassword, cols.PasswordClm},
-    };
-    for (const auto& [choice, column] : columns) {
+    // Both in field order: name, description, note, tags, address, login, password.
+    const QList<QComboBox*> choices = ColumnChoices();
+    const std::array columns = cols.Fields();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        QComboBox* choice = choices[qsizetype(i)];
+        const int column = columns[i];
         // Set as one change: rule A runs once, below.
         const QSignalBlocker blocker(choice);
         choice->setCurrentIndex(column > 0 && column < choice->count() ? column : -1);

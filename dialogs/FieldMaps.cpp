@@ -228,9 +228,7 @@ void TFieldMapForm::SetParams(const QString& AFilename, const TCsvParamRec& Para
     edtStartRow->setText(Params.FirstRowStr());
     edtEndRow->setText(Params.LastRowStr());
 
-    const TCsvColumns& cols = Params.ColInts;
-    const std::array columns{cols.NameClm,    cols.DescriptionClm, cols.NoteClm,    cols.TagsClm,
-                             cols.AddressClm, cols.LoginClm,       cols.PasswordClm};
+    const std::array columns = Params.ColInts.Fields();
     for (size_t i = 0; i < columns.size(); ++i)
         SetColumnField(columns[i], kFieldNames[i]);
 }
@@ -243,14 +241,9 @@ TCsvParamRec TFieldMapForm::GetParams() const
     params.FirstRow = RowNumber(edtStartRow->text(), 0);
     params.LastRow = RowNumber(edtEndRow->text(), TCsvParamRec::kLastRowEnd);
 
-    TCsvColumns& cols = params.ColInts;
-    cols.NameClm = FindFieldColumn(kFieldNames[0]);
-    cols.DescriptionClm = FindFieldColumn(kFieldNames[1]);
-    cols.NoteClm = FindFieldColumn(kFieldNames[2]);
-    cols.TagsClm = FindFieldColumn(kFieldNames[3]);
-    cols.AddressClm = FindFieldColumn(kFieldNames[4]);
-    cols.LoginClm = FindFieldColumn(kFieldNames[5]);
-    cols.PasswordClm = FindFieldColumn(kFieldNames[6]);
+    const std::array columns = params.ColInts.FieldRefs();
+    for (size_t i = 0; i < columns.size(); ++i)
+        *columns[i] = FindFieldColumn(kFieldNames[i]);
     params.Reconvert();
     return params;
 }
