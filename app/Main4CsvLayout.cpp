@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/ErrorText.h"
 #include "app/Main4Csv.h"
+#include "app/RowEdit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -39,13 +39,6 @@ QComboBox* MakeColumnChoice(QWidget* parent, const char* name)
         choice->addItem(QString(QChar(letter)));
     choice->setMaxVisibleItems(14);
     return choice;
-}
-
-QLineEdit* MakeRowEdit(QWidget* parent, const char* name)
-{
-    auto* edit = Make<QLineEdit>(parent, name);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    return edit;
 }
 
 QLineEdit* MakeMaskedEdit(QWidget* parent, const char* name)

@@ -5,6 +5,7 @@
 #include "dialogs/PreviewLines.h"
 
 #include "app/Application.h"
+#include "app/RowEdit.h"
 #include "csv/CsvParser.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,14 +51,6 @@ constexpr std::array kMenuItems{
     TMenuItem{"pmiStartRow", "&Start Row", kTagStartRow},
     TMenuItem{"pmiEndRow", "&End Row", kTagEndRow},
 };
-
-// Digits only; anything else, or a number beyond 32 bits, reads as Fallback.
-std::int32_t RowNumber(const QString& text, std::int32_t fallback)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : fallback;
-}
 
 int ListPosition(int value, int count)
 {
@@ -108,9 +100,7 @@ void TFieldMapForm::CreateControls()
         return list;
     };
     const auto makeRowEdit = [this](const char* name) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        QLineEdit* edit = MakeRowEdit(this, name);
         edit->setFixedWidth(83);
         return edit;
     };
@@ -238,8 +228,8 @@ TCsvParamRec TFieldMapForm::GetParams() const
     TCsvParamRec params;
     params.ColInts.SepIdx = cbxSeparator->currentIndex();
     params.ColInts.CPIdx = cbxCodePage->currentIndex();
-    params.FirstRow = RowNumber(edtStartRow->text(), 0);
-    params.LastRow = RowNumber(edtEndRow->text(), TCsvParamRec::kLastRowEnd);
+    params.FirstRow = RowNumberFromText(edtStartRow->text(), 0);
+    params.LastRow = RowNumberFromText(edtEndRow->text(), TCsvParamRec::kLastRowEnd);
 
     const std::array columns = params.ColInts.FieldRefs();
     for (size_t i = 0; i < columns.size(); ++i)
