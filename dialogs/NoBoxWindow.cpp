@@ -34,19 +34,17 @@ TNoBoxWin::TNoBoxWin(QWidget* parent) : QDialog(parent)
     }
     lbSafeBoxes->setEnabled(false);
 
-    // The OK button only completes the look: it can never be pressed.
+    // The OK button only completes the look: it can never be pressed, and would
+    // close the window as Cancel does if it were.
     btnOK->setEnabled(false);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }
 
 void TNoBoxWin::FormCreate()
 {
-    setWindowTitle(QStringLiteral("Select SafeBox"));
-    btnOK->setText(QStringLiteral("O&K"));
-    btnCancel->setText(QStringLiteral("Cancel"));
+    SetSafeBoxFrameTexts(this, btnOK, btnCancel);
 }
 
 void TNoBoxWin::showEvent(QShowEvent* event)

@@ -21,6 +21,14 @@ void BuildSafeBoxFrame(QDialog* dialog, QListWidget*& list, QPushButton*& ok, QP
     cancel = new QPushButton(dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     cancel->setGeometry(140, 319, 85, 35);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void SetSafeBoxFrameTexts(QDialog* dialog, QPushButton* ok, QPushButton* cancel)
+{
+    dialog->setWindowTitle(QStringLiteral("Select SafeBox"));
+    ok->setText(QStringLiteral("O&K"));
+    cancel->setText(QStringLiteral("Cancel"));
 }
 
 QFont SafeBoxListFont(int pixelSize)

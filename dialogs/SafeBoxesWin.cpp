@@ -20,16 +20,13 @@ TSafeBoxList::TSafeBoxList(QWidget* parent) : QDialog(parent)
     lbSafeBoxes->viewport()->installEventFilter(this);
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }
 
 void TSafeBoxList::FormCreate()
 {
-    setWindowTitle(QStringLiteral("Select SafeBox"));
-    btnOK->setText(QStringLiteral("O&K"));
-    btnCancel->setText(QStringLiteral("Cancel"));
+    SetSafeBoxFrameTexts(this, btnOK, btnCancel);
 }
 
 void TSafeBoxList::SetEntries(const TSafeboxList& entries)
