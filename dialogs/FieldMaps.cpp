@@ -197,11 +197,11 @@ void TFieldMapForm::FormCreate()
     edtEndRow->setToolTip(QStringLiteral("Enter end row. Empty line means end of file"));
     btnOK->setText(QStringLiteral("O&K"));
     btnCancel->setText(QStringLiteral("Cancel"));
-    for (QAction* action : pmnMap->actions()) {
-        for (const TMenuItem& item : kMenuItems) {
-            if (item.tag == action->data().toInt() && item.tag != kTagLine)
-                action->setText(QString::fromUtf8(item.caption));
-        }
+    // The menu's actions were made in the order of kMenuItems.
+    const QList<QAction*> actions = pmnMap->actions();
+    for (size_t i = 0; i < kMenuItems.size(); ++i) {
+        if (kMenuItems[i].tag != kTagLine)
+            actions[qsizetype(i)]->setText(QString::fromUtf8(kMenuItems[i].caption));
     }
 }
 
