@@ -30,13 +30,13 @@ const QString& FieldOf(const TKeePass2VmrEntry& account, int column)
         return account.UserName();
     }
 }
-} // namespace
 
 QString TickMark(bool ticked)
 {
     return ticked ? kTickedMark : kUntickedMark;
 }
 
+// The tool tip of an account's row. The password itself is never part of it.
 QString AccountHint(const TKeePass2VmrEntry& account)
 {
     // Tool tips on this platform break lines at '\n'.
@@ -52,6 +52,7 @@ QString AccountHint(const TKeePass2VmrEntry& account)
     hint += account.Password().isEmpty() ? QStringLiteral("\nPassword: missing") : QStringLiteral("\nPassword: exists");
     return hint;
 }
+} // namespace
 
 TAccountsModel::TAccountsModel(const TAccountList& accounts, QObject* parent)
     : QAbstractTableModel(parent), FAccounts(accounts), FRows(int(accounts.size()))

@@ -11,10 +11,6 @@ inline const QString kTickedMark = QStringLiteral(" [X]");
 inline const QString kUntickedMark = QStringLiteral(" [  ]");
 inline const QString kGridHint = QStringLiteral("Press Space for selecting/unselecting item");
 
-QString TickMark(bool ticked);
-// The tool tip of an account's row. The password itself is never part of it.
-QString AccountHint(const TKeePass2VmrEntry& account);
-
 // The preview grid over the main window's account list: one row per account
 // (at least one, empty, row), the tick column first, then name, description,
 // note, tags, server address and login user. The header's tick cell is a state

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <limits>
+#include <utility>
 
 namespace {
 bool IsComment(const QString& trimmed)

@@ -14,8 +14,6 @@ public:
     // Reads the file; a missing or unreadable file reads as empty.
     explicit TIniFile(QString fileName);
 
-    const QString& FileName() const { return FFileName; }
-
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, or hexadecimal after "0x"; anything else gives the default.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;

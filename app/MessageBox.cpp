@@ -2,6 +2,8 @@
 
 #include <QQueue>
 
+#include <utility>
+
 namespace {
 struct TestState
 {

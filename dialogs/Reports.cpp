@@ -95,9 +95,10 @@ TReportWin::TReportWin(QWidget* parent)
     memReport->setLineWrapMode(QTextEdit::NoWrap);
     memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    memReport->document()->setDefaultFont(ReportFont());
-    memReport->setFont(ReportFont());
-    memReport->setTabStopDistance(ReportTabStop(ReportFont()));
+    const QFont font = ReportFont();
+    memReport->document()->setDefaultFont(font);
+    memReport->setFont(font);
+    memReport->setTabStopDistance(ReportTabStop(font));
     setTabOrder(memReport, btnOK);
 
     // The window sees every key before the control that has the focus.

@@ -24,8 +24,6 @@ public:
     // The header in front of the failure lines (and the broken-by-user line
     // behind them after an abort). Showing the window is the caller's.
     void FinishReport(const QString& safeboxName, int ok, int errors, bool aborted);
-    // What memReport shows, as text with its styles.
-    const TReportText& Report() const { return FReport; }
 
     void FormKeyDown(int key);
     void btnOKKeyDown(int key);
