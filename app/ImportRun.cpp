@@ -155,8 +155,6 @@ TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts
 {
     std::unique_ptr<TVmr> session;
     TSafeboxList list;
-    FOk = 0;
-    FErrors = 0;
     TImportResult result;
     try {
         result = Steps(safeboxName, accounts, session, list);
