@@ -1,8 +1,7 @@
 #include "dialogs/PreviewLines.h"
 
-#include "csv/EncodingCheck.h"
-
 #include "csv/CsvFiles.h"
+#include "csv/EncodingCheck.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
 
