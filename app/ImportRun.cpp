@@ -5,13 +5,6 @@
 
 #include <memory>
 
-namespace {
-
-// What the session reports when the TLS library cannot be made available.
-constexpr int kTlsUnavailable = -999;
-
-} // namespace
-
 TImportRun::TImportRun(IImportView& view) : FView(view)
 {
 }
@@ -92,7 +85,7 @@ TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accoun
     session = MakeSession(login);
     if (!session->Connect()) {
         FView.SetBusy(false);
-        if (session->ErrorCode() == kTlsUnavailable)
+        if (session->ErrorCode() == TVmr::kTlsUnavailable)
             FView.ShowSslLibraryNotice();
         else
             FView.ShowError(ConnectionErrorText(session->ErrorMsg()));

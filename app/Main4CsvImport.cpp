@@ -17,9 +17,6 @@
 #include <optional>
 
 namespace {
-// What a session reports when TLS cannot be had at all.
-constexpr int kTlsUnavailable = -999;
-
 // A page with OpenSSL builds for the platforms that need them.
 const QString kSslDownloadPage = QStringLiteral("https://wiki.openssl.org/index.php/Binaries");
 } // namespace
@@ -48,7 +45,7 @@ void TMainWin4Csv::sbtnSafeboxesClick()
     TVmr session(edtVmrUrl->text(), edtVmrDomain->text(), edtVmrUsername->text(), edtVmrPswd->text());
     if (!session.Connect()) {
         pointer.Set(false);
-        if (session.ErrorCode() == kTlsUnavailable)
+        if (session.ErrorCode() == TVmr::kTlsUnavailable)
             ShowSslLibraryNotice();
         else
             MessageBox::Error(this, kApplicationTitle, TImportRun::ConnectionErrorText(session.ErrorMsg()));

@@ -1,5 +1,6 @@
 #include "cli/SafeboxesCommand.h"
 
+#include "app/ImportRun.h"
 #include "cli/CliOutput.h"
 #include "cli/PasswordPrompt.h"
 #include "server/TransferOptions.h"
@@ -98,9 +99,9 @@ int RunSafeboxesCommand(const QStringList& args)
     // As the safebox button does: no access key is given to this session.
     TVmr session(options.Url, options.Domain, options.User, *password);
     if (!session.Connect()) {
-        const QString reason =
-            session.ErrorCode() == -999 ? QStringLiteral("TLS is not available") : session.ErrorMsg();
-        PrintLine(stderr, QStringLiteral("Connection error: %1").arg(reason));
+        const QString reason = session.ErrorCode() == TVmr::kTlsUnavailable ? QStringLiteral("TLS is not available")
+                                                                            : session.ErrorMsg();
+        PrintLine(stderr, TImportRun::ConnectionErrorText(reason));
         return kExitFailure;
     }
     TSafeboxList list;

@@ -1,5 +1,6 @@
 #include "cli/TerminalImportView.h"
 
+#include "app/ImportRun.h"
 #include "cli/CliOutput.h"
 
 #include <QByteArray>
@@ -50,7 +51,7 @@ void TTerminalImportView::ShowError(const QString& message)
 
 void TTerminalImportView::ShowSslLibraryNotice()
 {
-    PrintLine(stderr, QStringLiteral("Connection error: TLS is not available"));
+    PrintLine(stderr, TImportRun::ConnectionErrorText(QStringLiteral("TLS is not available")));
 }
 
 bool TTerminalImportView::Ask(const QString& question)
