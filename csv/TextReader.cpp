@@ -119,15 +119,15 @@ void TTextReader::Fill()
         FBlock.resize(kBlockBytes);
         const qint64 got = FDevice.read(FBlock.data(), kBlockBytes);
         if (got < 0)
-            throw EFileError(QStringLiteral("Cannot read the file. %1").arg(FDevice.errorString()));
+            throw EFileError(ReadErrorMessage(FDevice.errorString()));
         if (got == 0) {
             FDeviceDone = true;
             if (FCodePage == TCodePage::cpUTF8 && FDecoder->Incomplete())
-                throw EEncodingError(QStringLiteral("Incomplete UTF-8 byte sequence at the end of the file"));
+                throw EEncodingError(kIncompleteUtf8Fault);
             if (FCodePage == TCodePage::cpUTF16 && FDecoder->Incomplete())
-                throw EEncodingError(QStringLiteral("Odd number of bytes in UTF-16 text"));
+                throw EEncodingError(kOddUtf16Fault);
             if (FCodePage == TCodePage::cpUTF16 && FPendingHigh)
-                FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), FEnd - 1);
+                FailAt(kUnpairedSurrogateFault, FEnd - 1);
             break;
         }
         const qsizetype old = FEnd;
@@ -149,10 +149,9 @@ void TTextReader::CheckUtf8(qsizetype blockText, qsizetype count)
     if (FDecoder->hasError()) {
         // The decoder marks the fault with U+FFFD, which the file may also hold
         // as a character of its own: the fault's place comes from the bytes.
-        const QString what = QStringLiteral("Invalid UTF-8 byte sequence");
         if (const qsizetype fault = Utf8FaultIn(count); fault >= 0)
-            FailAtByte(what, blockText, fault);
-        FailAt(what, std::find(FText.begin() + blockText, FText.begin() + FEnd, u'\uFFFD') - FText.begin());
+            FailAtByte(kInvalidUtf8Fault, blockText, fault);
+        FailAt(kInvalidUtf8Fault, std::find(FText.begin() + blockText, FText.begin() + FEnd, u'\uFFFD') - FText.begin());
     }
     if (!FDecoder->Incomplete()) {
         FCarried.clear();
@@ -181,12 +180,12 @@ void TTextReader::CheckSurrogates(qsizetype from)
         const char16_t unit = data[k];
         if (FPendingHigh) {
             if (!QChar::isLowSurrogate(unit))
-                FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), k - 1);
+                FailAt(kUnpairedSurrogateFault, k - 1);
             FPendingHigh = false;
         } else if (QChar::isHighSurrogate(unit)) {
             FPendingHigh = true;
         } else if (QChar::isLowSurrogate(unit)) {
-            FailAt(QStringLiteral("Unpaired UTF-16 surrogate"), k);
+            FailAt(kUnpairedSurrogateFault, k);
         }
     }
 }
@@ -222,7 +221,17 @@ void TTextReader::FailAtByte(const QString& what, qsizetype blockText, qsizetype
 
 void TTextReader::Fail(const QString& what, std::int64_t line)
 {
-    throw EEncodingError(QStringLiteral("%1 in line %2").arg(what).arg(line));
+    throw EEncodingError(FaultInLine(what, line));
+}
+
+QString FaultInLine(const QString& fault, std::int64_t line)
+{
+    return QStringLiteral("%1 in line %2").arg(fault).arg(line);
+}
+
+QString ReadErrorMessage(const QString& reason)
+{
+    return QStringLiteral("Cannot read the file. %1").arg(reason);
 }
 
 void OpenCsvFile(QFile& file, const QString& fileName)

@@ -79,6 +79,15 @@ private:
     std::int64_t FLinesRead = 0;
 };
 
+// The faults that strict decoding reports, and where: "<fault> in line <n>".
+inline const QString kInvalidUtf8Fault = QStringLiteral("Invalid UTF-8 byte sequence");
+inline const QString kIncompleteUtf8Fault = QStringLiteral("Incomplete UTF-8 byte sequence at the end of the file");
+inline const QString kOddUtf16Fault = QStringLiteral("Odd number of bytes in UTF-16 text");
+inline const QString kUnpairedSurrogateFault = QStringLiteral("Unpaired UTF-16 surrogate");
+QString FaultInLine(const QString& fault, std::int64_t line);
+// The message for a file that cannot be read on, with the system's reason.
+QString ReadErrorMessage(const QString& reason);
+
 // A decoder for the code page; cpDefault (and any value out of range) is the
 // system's ANSI code page. EEncodingError when that code page is not available.
 QStringDecoder CsvDecoder(TCodePage codePage);

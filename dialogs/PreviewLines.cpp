@@ -105,7 +105,7 @@ qint64 LineAt(QFile& file, qint64 offset, int unitBytes)
 
 [[noreturn]] void FailAt(QFile& file, const QString& what, qint64 offset, int unitBytes)
 {
-    throw EEncodingError(QStringLiteral("%1 in line %2").arg(what).arg(LineAt(file, offset, unitBytes)));
+    throw EEncodingError(FaultInLine(what, LineAt(file, offset, unitBytes)));
 }
 
 } // namespace
@@ -124,7 +124,7 @@ QStringList ReadPreviewLines(const QString& FileName, int EncodingPos, int MaxLi
     for (;;) {
         const qint64 got = file.read(block.data(), kBlockBytes);
         if (got < 0)
-            throw EFileError(QStringLiteral("Cannot read the file. %1").arg(file.errorString()));
+            throw EFileError(ReadErrorMessage(file.errorString()));
         if (got == 0)
             break;
         const QByteArrayView bytes(block.constData(), got);
@@ -132,10 +132,10 @@ QStringList ReadPreviewLines(const QString& FileName, int EncodingPos, int MaxLi
         // byte by byte, which is what makes a large file quick to preview.
         if (codePage == TCodePage::cpUTF8) {
             if (const qint64 fault = utf8.Feed(bytes.data(), bytes.size()); fault >= 0)
-                FailAt(file, QStringLiteral("Invalid UTF-8 byte sequence"), fault, 1);
+                FailAt(file, kInvalidUtf8Fault, fault, 1);
         } else if (codePage == TCodePage::cpUTF16) {
             if (const qint64 fault = utf16.Feed(bytes.data(), bytes.size()); fault >= 0)
-                FailAt(file, QStringLiteral("Unpaired UTF-16 surrogate"), fault, 2);
+                FailAt(file, kUnpairedSurrogateFault, fault, 2);
         }
         if (!lines.Full())
             lines.Feed(QString(decoder.decode(bytes)));
@@ -143,10 +143,10 @@ QStringList ReadPreviewLines(const QString& FileName, int EncodingPos, int MaxLi
             break; // an ANSI code page decodes every byte: there is nothing left to check
     }
     if (codePage == TCodePage::cpUTF8 && utf8.Incomplete())
-        throw EEncodingError(QStringLiteral("Incomplete UTF-8 byte sequence at the end of the file"));
+        throw EEncodingError(kIncompleteUtf8Fault);
     if (codePage == TCodePage::cpUTF16 && utf16.OddLength())
-        throw EEncodingError(QStringLiteral("Odd number of bytes in UTF-16 text"));
+        throw EEncodingError(kOddUtf16Fault);
     if (codePage == TCodePage::cpUTF16 && utf16.PendingHigh() >= 0)
-        FailAt(file, QStringLiteral("Unpaired UTF-16 surrogate"), utf16.PendingHigh(), 2);
+        FailAt(file, kUnpairedSurrogateFault, utf16.PendingHigh(), 2);
     return lines.Finish();
 }

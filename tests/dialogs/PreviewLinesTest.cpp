@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"Utf8Surrogate", "x\n\xED\xA0\x80", 1, "Invalid UTF-8 byte sequence in line 2"},
         TCase{"Utf8AboveUnicode", "\xF4\x90\x80\x80", 1, "Invalid UTF-8 byte sequence in line 1"},
         TCase{"Utf8LeadBeforeLineBreak", "\xC5\n\n", 1, "Invalid UTF-8 byte sequence in line 1"},
+        TCase{"Utf8ReplacementCharacterBeforeFault", "\xEF\xBF\xBD\nok\n\xFF\n", 1,
+              "Invalid UTF-8 byte sequence in line 3"},
         TCase{"Utf8TruncatedAtEnd", "abc\xE2\x82", 1, "Incomplete UTF-8 byte sequence at the end of the file"},
         TCase{"Utf8FaultFarBelowShownLines", Lines(40, "line") + "\xE8\n", 1, "Invalid UTF-8 byte sequence in line 41"},
         TCase{"Utf8CharacterAcrossBlocks", UpToBlockEnd() + "\xC5\xA0\n" + Lines(30, "x"), 1, ""},
