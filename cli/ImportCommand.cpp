@@ -4,6 +4,7 @@
 #include "app/ImportRun.h"
 #include "cli/CliOutput.h"
 #include "cli/LoadOptions.h"
+#include "cli/LoadPlan.h"
 #include "cli/PasswordPrompt.h"
 #include "cli/TerminalImportView.h"
 #include "model/Errors.h"
@@ -146,13 +147,9 @@ int RunImportCommand(const QStringList& args)
     }
 
     TAccountList accounts;
-    try {
-        TCsvParamRec params = options.Load.Params();
-        LoadCsvAccounts(options.Load.FileName, params, accounts);
-    } catch (const Exception& error) {
-        PrintLine(stderr, ErrorBoxText(error.Message()));
-        return kExitFailure;
-    }
+    if (const int status = LoadForCommand(options.Load, QStringLiteral("import"), Usage(), accounts);
+        status != kExitOk)
+        return status;
     for (auto& account : accounts)
         account->SetSelected(true);
 

@@ -2,6 +2,7 @@
 
 #include "csv/CsvParser.h"
 #include "csv/CsvSplit.h"
+#include "csv/RowRules.h"
 #include "csv/StringArena.h"
 #include "csv/TextReader.h"
 #include "csv/UniqueName.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,16 +23,17 @@ QString FileBaseName(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
-bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
+bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts, TRowRules* rules)
 {
     // Converted even when the file cannot be opened: the caller's record reads the same either way.
     params.Convert();
     QFile file;
     OpenCsvFile(file, fileName);
-    return LoadCsvAccounts(file, fileName, params, accounts);
+    return LoadCsvAccounts(file, fileName, params, accounts, rules);
 }
 
-bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
+bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts,
+                     TRowRules* rules)
 {
     params.Convert();
     // 1-based columns; 0 or less for an unmapped field.
@@ -53,13 +56,21 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
     std::vector<QStringView> fields(size_t(lastColumn) + 1); // [0] stays empty, for unmapped fields
     std::int64_t row = 0;
     bool malformed = false;
+    if (rules)
+        rules->Begin(columns);
 
     const auto addRow = [&](QStringView line) {
+        // Rules look at every cell of the row; without them the cells past the
+        // last mapped column are not kept.
+        if (rules)
+            fields.resize(size_t(lastColumn) + 1);
         std::fill(fields.begin(), fields.end(), QStringView());
         std::size_t column = 0;
         const bool wellFormed = SplitCsvLine(line, separator, kCsvQuote, scratch, [&](QStringView text) {
             if (++column < fields.size())
                 fields[column] = text;
+            else if (rules)
+                fields.push_back(text);
         });
         if (!wellFormed) {
             malformed = true;
@@ -71,7 +82,8 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
             cells[i] = fields[size_t(std::max(0, columns[i]))];
             empty = empty && cells[i].isEmpty();
         }
-        if (empty)
+        const std::span<const QStringView> allCells(fields.data() + 1, fields.size() - 1);
+        if (empty || (rules && rules->Skip(allCells)))
             return;
         const QString name =
             cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(row) : texts.Copy(cells[0]);
@@ -82,6 +94,8 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
         account->SetNotes(texts.Copy(cells[2]));
         account->SetTags(texts.Copy(cells[3]));
         account->SetDescription(texts.Copy(cells[1]));
+        if (rules)
+            rules->Finish(row, allCells, *account);
         made.push_back(std::move(account));
     };
 
