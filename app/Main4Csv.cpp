@@ -5,6 +5,7 @@
 #include "app/ErrorText.h"
 #include "app/FileDialog.h"
 #include "app/MessageBox.h"
+#include "csv/RowRules.h"
 #include "dialogs/AdjustGrid.h"
 #include "dialogs/NoBoxWindow.h"
 #include "model/Errors.h"
@@ -59,6 +60,7 @@ void TMainWin4Csv::FormCreate()
     SetUpGrid();
     ConnectEvents();
     SetUpDrops();
+    SetUpLeftOutNotice();
     FitGridColumns(gridAccounts);
 }
 
@@ -213,6 +215,7 @@ void TMainWin4Csv::OpenCsvFile(const QString& fileName)
         throw EFileError(QStringLiteral("File does not exist."));
     edtCsvFile->setText(fileName);
     FDialogDir = FolderPart(edtCsvFile->text());
+    MapColumnsFromHeader();
 }
 
 void TMainWin4Csv::OpenCsvFileAtStart(const QString& fileName)
@@ -226,15 +229,18 @@ void TMainWin4Csv::OpenCsvFileAtStart(const QString& fileName)
 void TMainWin4Csv::btnLoadClick()
 {
     FAccounts.clear();
+    ShowLeftOut({});
     RefreshAccountsGrid();
     TCsvParamRec params = GetCsvParams();
+    TRowRules rules = LoadRules(params);
     // The loader appends what it made before a malformed line; loading into a
     // list of our own keeps those accounts out of FAccounts, so after a failure
     // the grid and the Import button agree that nothing is loaded.
     TAccountList loaded;
-    LoadCsvAccounts(edtCsvFile->text(), params, loaded);
+    LoadCsvAccounts(edtCsvFile->text(), params, loaded, &rules);
     FAccounts = std::move(loaded);
     RefreshAccountsGrid();
+    ShowLeftOut(rules.LeftOut());
 }
 
 void TMainWin4Csv::btnCloseClick()

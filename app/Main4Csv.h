@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -19,6 +21,7 @@ class TAccountsModel;
 class TExportingStatus;
 class TNoBoxWin;
 class TReportWin;
+class TRowRules;
 class TSafeBoxList;
 
 // The program's main window: the CSV file and how to read it, the preview of
@@ -66,6 +69,12 @@ public:
     // that the file dialog then starts in its folder as after a choice.
     void OpenCsvFileAtStart(const QString& fileName);
     void btnLoadClick();
+    // Main4CsvHeader.cpp: while no column is chosen, takes the columns from the
+    // file's first line when that reads as a header, and starts at row 2.
+    bool MapColumnsFromHeader();
+    // Whether Load adds the cells of the columns no field takes to the note;
+    // chosen in the field-map dialog.
+    bool KeepOtherColumns() const { return FKeepOtherColumns; }
     // The field-map dialog; its settings come back into the controls on OK (Main4CsvFieldMap.cpp).
     void btnFieldMapClick();
     void btnCloseClick();
@@ -129,6 +138,8 @@ public:
     QPushButton* btnLoad = nullptr;
     QPushButton* btnImport = nullptr;
     QPushButton* btnClose = nullptr;
+    // Under the preview: the columns the last Load left behind; hidden when none.
+    QLabel* labLeftOut = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -151,6 +162,11 @@ private:
     void ConnectEvents();
     void SetUpDrops();
 
+    // Main4CsvHeader.cpp.
+    void SetUpLeftOutNotice();
+    TRowRules LoadRules(const TCsvParamRec& params) const;
+    void ShowLeftOut(const std::vector<int>& columns);
+
     QList<QComboBox*> ColumnChoices() const;
     void ScheduleIdle();
 
@@ -165,6 +181,7 @@ private:
     bool FIdleScheduled = false;
     // Set while an import run is in progress; the run's handlers then start nothing.
     bool FImporting = false;
+    bool FKeepOtherColumns = false;
 
     TSafeBoxList* FSafeBoxList = nullptr;
     TNoBoxWin* FNoBoxWin = nullptr;

@@ -150,6 +150,7 @@ void TFieldMapForm::CreateControls()
     controls->setColumnStretch(4, 1);
     controls->addWidget(btnOK, 2, 5);
     controls->addWidget(btnCancel, 2, 6);
+    CreateHeaderControls(controls);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -163,7 +164,9 @@ void TFieldMapForm::CreateControls()
     setTabOrder(cbxSeparator, cbxCodePage);
     setTabOrder(cbxCodePage, edtEndRow);
     setTabOrder(edtEndRow, edtStartRow);
-    setTabOrder(edtStartRow, btnOK);
+    setTabOrder(edtStartRow, btnFromHeader);
+    setTabOrder(btnFromHeader, chkKeepOtherColumns);
+    setTabOrder(chkKeepOtherColumns, btnOK);
     setTabOrder(btnOK, btnCancel);
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
