@@ -11,6 +11,7 @@
 #include "model/Errors.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>

@@ -125,7 +125,8 @@ private slots:
             QTest::mouseClick(keep, Qt::LeftButton);
             form.accept();
         });
-        QCOMPARE(Columns(*FMain), (QList<int>{6, 0, 5, 7, 1, 2, 3}));
+        // A field without a column comes back from the dialog as a list without a selection.
+        QCOMPARE(Columns(*FMain), (QList<int>{6, -1, 5, 7, 1, 2, 3}));
         QCOMPARE(FMain->edtStartRow->text(), QStringLiteral("2"));
         QVERIFY(FMain->KeepOtherColumns());
 
@@ -154,7 +155,7 @@ private slots:
             QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("edtStartRow"))->text(), QString());
             form.accept();
         });
-        QCOMPARE(Columns(*FMain), (QList<int>{0, 0, 0, 0, 0, 0, 3}));
+        QCOMPARE(Columns(*FMain), (QList<int>{-1, -1, -1, -1, -1, -1, 3}));
     }
 
 private:
