@@ -34,7 +34,7 @@ namespace {
 //   KeePass (1.x CSV)             Account, Login Name, Password, Web Site, Comments
 //   NordPass, Proton Pass         name, url, username, password, note, folder / vault, email
 //   RoboForm                      Name, Url, MatchUrl, Login, Pwd, Note, Folder
-//   Keeper                        Folder, Title, Login, Password, Website Address, Notes
+//   Keeper (its CSV layout)       Folder, Title, Login, Password, Website Address, Notes
 //   Zoho Vault                    Password Name, Description, Password URL, Notes, Tags,
 //                                 Folder Name
 // and the German and French column names of the stores that translate them

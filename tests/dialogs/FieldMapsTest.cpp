@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -190,6 +191,8 @@ private slots:
                                        dialog.Control<QComboBox>("cbxCodePage"),
                                        dialog.Control<QLineEdit>("edtEndRow"),
                                        dialog.Control<QLineEdit>("edtStartRow"),
+                                       dialog.Control<QPushButton>("btnFromHeader"),
+                                       dialog.Control<QCheckBox>("chkKeepOtherColumns"),
                                        dialog.Control<QPushButton>("btnOK"),
                                        dialog.Control<QPushButton>("btnCancel"),
                                        dialog.Grid};
