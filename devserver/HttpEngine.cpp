@@ -11,7 +11,12 @@ namespace {
 
 constexpr std::chrono::seconds kIdleTimeout{60};
 constexpr std::chrono::seconds kReadTimeout{30};
-constexpr int kWorkerThreads = 32;
+// Each connection holds a worker while it lasts (the login cost is spent on it
+// too), so there are plenty: slow or idle clients leave most of them free.
+constexpr int kWorkerThreads = 128;
+// Bounds on a request's line and headers together.
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+constexpr std::size_t kMaxHeadLines = 100;
 
 // The stream of the connection that the current worker thread serves; httplib
 // hands the routing hook only the request, so the stream travels this way.
@@ -19,8 +24,8 @@ thread_local TConnectionStream* tCurrentStream = nullptr;
 
 } // namespace
 
-THttpEngine::THttpEngine(SSL_CTX* sslContext, TRequestHandler handler)
-    : FSslContext(sslContext), FHandler(std::move(handler))
+THttpEngine::THttpEngine(SSL_CTX* sslContext, TRequestHandler handler, std::chrono::milliseconds headTimeout)
+    : FSslContext(sslContext), FHandler(std::move(handler)), FHeadTimeout(headTimeout)
 {
     new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     set_tcp_nodelay(true);
@@ -32,6 +37,7 @@ THttpEngine::THttpEngine(SSL_CTX* sslContext, TRequestHandler handler)
 
 bool THttpEngine::process_and_close_socket(int sock)
 {
+    const auto accepted = std::chrono::steady_clock::now();
     int one = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
@@ -50,8 +56,11 @@ bool THttpEngine::process_and_close_socket(int sock)
     if (ready) {
         TConnectionStream stream(sock, ssl, FStopping, kReadTimeout);
         tCurrentStream = &stream;
-        while (!FStopping && stream.waitReadable(kIdleTimeout)) {
-            stream.beginCapture();
+        bool first = true;
+        while (!FStopping && stream.waitReadable(first ? FHeadTimeout : kIdleTimeout)) {
+            stream.beginRequest((first ? accepted : std::chrono::steady_clock::now()) + FHeadTimeout, kMaxHeadBytes,
+                                kMaxHeadLines);
+            first = false;
             bool clientClosed = false;
             if (!process_request(stream, false, clientClosed, nullptr) || clientClosed || stream.isCutOff()) {
                 break;

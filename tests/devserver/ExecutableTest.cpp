@@ -81,8 +81,9 @@ TEST(ExecutableTest, ServesHttpsWithTheGivenCertificate)
                            QString::fromStdString(certificates.keyFile())});
     ASSERT_EQ(server.url().rfind("https://127.0.0.1:", 0), 0u) << server.url();
     TApiClient client(server.url(), certificates.caFile());
-    // The built-in demo vault: the admin route is off unless asked for.
-    auto login = client.login("demo", "demo");
+    // The built-in demo vault, with the domain that the window starts with:
+    // the admin route is off unless asked for.
+    auto login = client.login("demo", "demo", "System");
     ASSERT_TRUE(login);
     EXPECT_FALSE(client.sessionCookie().empty());
     auto admin = client.http().Get("/admin/vault");
