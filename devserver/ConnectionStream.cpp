@@ -112,9 +112,9 @@ ssize_t TConnectionStream::read(char* ptr, size_t size)
     }
     std::size_t n = std::min(size, FBuffer.size() - FBufferPos);
     if (FInHead) {
-        const auto lines = static_cast<std::size_t>(std::count(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBufferPos),
-                                                               FBuffer.begin() + static_cast<std::ptrdiff_t>(FBufferPos + n),
-                                                               '\n'));
+        const auto lines =
+            static_cast<std::size_t>(std::count(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBufferPos),
+                                                FBuffer.begin() + static_cast<std::ptrdiff_t>(FBufferPos + n), '\n'));
         if (n > FHeadBytesLeft || lines > FHeadLinesLeft) {
             cutOff();
             return -1;

@@ -62,9 +62,12 @@ TDevServer::TDevServer(TVault vault, TServerOptions options) : FOptions(std::mov
         }
         SSL_CTX_set_mode(FSslContext, SSL_MODE_AUTO_RETRY);
     }
-    FEngine = std::make_unique<THttpEngine>(FSslContext, [this](TConnectionStream& stream, const httplib::Request& req,
-                                                                httplib::Response& res) { serve(stream, req, res); },
-                                            FOptions.headTimeout);
+    FEngine = std::make_unique<THttpEngine>(
+        FSslContext,
+        [this](TConnectionStream& stream, const httplib::Request& req, httplib::Response& res) {
+            serve(stream, req, res);
+        },
+        FOptions.headTimeout);
     FEngine->set_keep_alive_max_count(1000000);
     FEngine->set_keep_alive_timeout(60);
 }
@@ -193,8 +196,7 @@ void TDevServer::saveLoop()
     }
 }
 
-bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req, std::string& body,
-                          std::size_t limit)
+bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req, std::string& body, std::size_t limit)
 {
     if (equalsNoCase(req.get_header_value("Transfer-Encoding"), "chunked")) {
         std::string line;

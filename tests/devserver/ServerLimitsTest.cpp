@@ -1,6 +1,10 @@
 // What the server does against clients that are slow, hostile or too many.
+#include "devserver/StateFile.h"
 #include "tests/devserver/ApiClient.h"
 #include "tests/support/DevServerFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,7 +68,8 @@ private:
 
 std::string nested(int depth, char open, char close, const std::string& inner)
 {
-    return std::string(static_cast<std::size_t>(depth), open) + inner + std::string(static_cast<std::size_t>(depth), close);
+    return std::string(static_cast<std::size_t>(depth), open) + inner +
+           std::string(static_cast<std::size_t>(depth), close);
 }
 
 TEST(ServerLimitsTest, StalledClientsDoNotHoldTheWorkersOthersNeed)
@@ -117,12 +122,12 @@ std::string manyHeaders(int count)
     return head + "\r\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heads, BadHeadTest,
-    ::testing::Values(TBadHead{"Stalled", "GET /safe/boxes HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
-                      TBadHead{"Silent", ""}, TBadHead{"TooManyHeaders", manyHeaders(200)},
-                      TBadHead{"TooLong", "GET /safe/boxes HTTP/1.1\r\nX-Long: " + std::string(70000, 'v') + "\r\n\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Heads, BadHeadTest,
+                         ::testing::Values(TBadHead{"Stalled", "GET /safe/boxes HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+                                           TBadHead{"Silent", ""}, TBadHead{"TooManyHeaders", manyHeaders(200)},
+                                           TBadHead{"TooLong", "GET /safe/boxes HTTP/1.1\r\nX-Long: " +
+                                                                   std::string(70000, 'v') + "\r\n\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerLimitsTest, KeepsNoBodyOfARequestWithoutASession)
 {
@@ -158,18 +163,37 @@ TEST_P(DeepJsonTest, IsRefusedAsMalformed)
     EXPECT_EQ(client.postJson("/safe/boxes/1/records/account", R"({"name":"after","note":[[1]]})")->status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, DeepJsonTest,
-                         ::testing::Values(R"({"name":"a","note":)" + nested(100000, '[', ']', "1") + "}",
-                                           R"({"name":"a","note":)" + nested(100000, '{', '}', "") + "}",
-                                           R"({"name":"a","note":)" +
-                                               [] {
-                                                   std::string json;
-                                                   for (int i = 0; i < 100000; ++i) {
-                                                       json += R"({"a":)";
-                                                   }
-                                                   return json + "1" + std::string(100000, '}');
-                                               }() +
-                                               "}"));
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DeepJsonTest,
+    ::testing::Values(R"({"name":"a","note":)" + nested(100000, '[', ']', "1") + "}",
+                      R"({"name":"a","note":)" + nested(100000, '{', '}', "") + "}", R"({"name":"a","note":)" + [] {
+                          std::string json;
+                          for (int i = 0; i < 100000; ++i) {
+                              json += R"({"a":)";
+                          }
+                          return json + "1" + std::string(100000, '}');
+                      }() + "}"));
+
+// A change is acknowledged only once it is in the state file.
+TEST(ServerLimitsTest, AChangeThatCannotBeSavedIsNotAcknowledged)
+{
+    QTemporaryDir dir;
+    vmrdev::TServerOptions options;
+    options.stateFile = dir.filePath("missing/state.json").toStdString();
+    DevServerFixture server(DevServerFixture::testVaultJson(), options);
+    TApiClient client(server.baseUrl());
+    client.loginAsAlice();
+    auto created = client.postJson("/safe/boxes/1/records/account", R"({"name":"a"})");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->status, 500);
+    EXPECT_EQ(created->body, "err,The vault state could not be saved");
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("missing"));
+    EXPECT_EQ(client.postJson("/safe/boxes/1/records/account", R"({"name":"b"})")->status, 200);
+    auto saved = vmrdev::readStateFile(options.stateFile);
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find(R"("name": "b")"), std::string::npos) << *saved;
+}
 
 TEST(ServerLimitsTest, ALoginThatTakesLongLeavesOtherClientsServed)
 {

@@ -72,7 +72,7 @@ TEST(StateFileTest, ReplacesTheFileWithoutWritingThroughALink)
 
     vmrdev::writeStateFile(state, "{}");
     EXPECT_EQ(vmrdev::readStateFile(state), "{}");
-    struct stat info{};
+    struct stat info = {};
     ASSERT_EQ(::lstat(state.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
