@@ -1,5 +1,7 @@
 #include "app/AccountsModel.h"
 
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace {
@@ -89,7 +91,10 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const
             return TickMark(account->Selected());
         return u' ' + FieldOf(*account, index.column());
     case Qt::ToolTipRole:
-        return account && index.column() > 0 ? AccountHint(*account) : kGridHint;
+        // A tool tip that looks like markup is shown as rich text; the file's
+        // text must show as it is, so the hint goes as escaped, preformatted text.
+        return account && index.column() > 0 ? Qt::convertFromPlainText(AccountHint(*account), Qt::WhiteSpacePre)
+                                             : kGridHint;
     default:
         return {};
     }
