@@ -26,10 +26,13 @@ QString VisibleText(const QString& text, bool keepLayout)
 {
     QString visible;
     visible.reserve(text.size());
-    for (const QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
         const char16_t c = ch.unicode();
         const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-        if (!control || (keepLayout && (c == u'\n' || c == u'\t')))
+        // A line end written "\r\n" is layout too; a lone "\r" could hide what came before it.
+        const bool lineEnd = c == u'\n' || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n');
+        if (!control || (keepLayout && (lineEnd || c == u'\t')))
             visible += ch;
         else
             visible += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));

@@ -25,7 +25,7 @@ QString TakeOptionValue(const QStringList& args, qsizetype& i);
 
 // Text from the server or from a file made safe for a terminal: every control
 // character (C0, DEL, C1) is written as \xHH, so that no escape sequence
-// reaches the terminal. Tabs and line feeds stay when keepLayout.
+// reaches the terminal. Tabs and line ends ("\n", "\r\n") stay when keepLayout.
 QString VisibleText(const QString& text, bool keepLayout);
 
 // Writes text as UTF-8 to a stream, with a line end; control characters other

@@ -2,11 +2,14 @@
 #include "tests/support/CliProcess.h"
 #include "tests/support/DevServerFixture.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <sys/resource.h>
 #include <string>
 
 
@@ -157,5 +160,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "4\tA\\x1b[2J\\x0dB\\x0aC\\x9b\n",
                      ""}),
     [](const auto& info) { return info.param.Name; });
+
+// A container with an 8 MB name and 150,000 safeboxes, each reply under the
+// reply cap: under a memory limit the command still ends with a clear failure.
+TEST(SafeboxesCommand, ALabelBombEndsClearlyUnderAMemoryLimit)
+{
+    std::string leaves;
+    for (int i = 0; i < 150000; ++i)
+        leaves += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(100 + i) +
+                  R"(,"name":"b","ownerName":"","type":"SAFEBOX"})";
+    DevServerFixture server;
+    vmrdev::TFaultSettings faults;
+    faults.cannedReplies["GET /safe/boxes"] = {
+        200, {}, R"({"safeboxes":[{"id":5,"name":")" + std::string(8000000, 'n') + R"(","ownerName":"","type":"G"}]})"};
+    faults.cannedReplies["GET /safe/boxes/5/boxes"] = {200, {}, R"({"safeboxes":[)" + leaves + "]}"};
+    server.setFaults(faults);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VMR_PASSWORD", DevServerFixture::kPassword);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] {
+        ::setsid();
+        const rlimit limit{rlim_t(1536) << 20, rlim_t(1536) << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(CSVTOVMR_CLI), {"safeboxes", "--url", QString::fromStdString(server.baseUrl()),
+                                                 "--user", DevServerFixture::kUser});
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains("The safebox list is too large")) << err.left(300).toStdString();
+}
 
 } // namespace
