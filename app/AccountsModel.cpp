@@ -1,5 +1,7 @@
 #include "app/AccountsModel.h"
 
+#include "csv/CsvRecords.h"
+
 #include <algorithm>
 
 namespace {
@@ -87,7 +89,8 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const
             return QString();
         if (index.column() == 0)
             return TickMark(account->Selected());
-        return u' ' + FieldOf(*account, index.column());
+        // A note of several lines keeps the row one line high.
+        return u' ' + FirstLineOf(FieldOf(*account, index.column()));
     case Qt::ToolTipRole:
         return account && index.column() > 0 ? AccountHint(*account) : kGridHint;
     default:
