@@ -123,12 +123,11 @@ TEST(CliLoad, Utf16FileUnderUtf16AndUnderDefault)
     TRun run = RunCli({"load", path, "--encoding", "utf-16le", "--name", "B"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(Titles(run.Out), QStringList{"b"});
-    // Read as ANSI the mark becomes two letters; the zero byte before the
-    // separator is trimmed like a blank, the one after it ends up in column B.
+    // Under the default encoding the mark decides: the same text, the mark skipped.
     run = RunCli({"load", path, "--name", "A", "--login", "B"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(Titles(run.Out), QStringList{QString::fromUtf8("ÿþa")});
-    EXPECT_TRUE(run.Out.contains("\"username\":\"\\u0000b\\u0000\"")) << run.Out.toStdString();
+    EXPECT_EQ(Titles(run.Out), QStringList{"a"});
+    EXPECT_TRUE(run.Out.contains("\"username\":\"b\"")) << run.Out.toStdString();
 }
 
 struct FailureCase

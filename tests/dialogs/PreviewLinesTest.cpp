@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
               2, "Unpaired UTF-16 surrogate in line 2"},
         TCase{"Utf16HighAtEnd", Utf16(u"a\n\xD83D"), 2, "Unpaired UTF-16 surrogate in line 2"},
         TCase{"Utf16OddLength", Utf16(u"ab") + "c", 2, "Odd number of bytes in UTF-16 text"},
-        TCase{"AnsiTakesEveryByte", Lines(30, "\xE8\x80\xFF") + "\xC0\xAF", 0, ""}),
+        TCase{"AnsiTakesEveryByte", Lines(30, "\xE8\x80\xFF") + "\xC0\xAF", 0, ""},
+        TCase{"DefaultUtf8MarkMeansUtf8", "\xEF\xBB\xBF\xC5\xA0;b\r\n", 0, ""},
+        TCase{"DefaultUtf16MarkMeansUtf16", "\xFF\xFE" + Utf16(u"\u0160;b\r\nc"), 0, ""},
+        TCase{"DefaultValidUtf8MeansUtf8", Lines(30, "\xC5\xA0x"), 0, ""},
+        TCase{"DefaultOneLateBadByteMeansTheCodePage", Lines(30, "\xC5\xA0x") + UpToBlockEnd() + "\xE8\n", 0, ""}),
     [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.name); });
 
 TEST(PreviewLines, KeepsOnlyTheLeadingLines)
@@ -211,6 +215,20 @@ TEST(PreviewLines, ReadsEnoughLinesForEverySeparator)
     const QStringList lines = ReadPreviewLines(path, 1, 4);
     EXPECT_EQ(PreviewRecords(lines, u',', 4).size(), 4);
     EXPECT_EQ(PreviewRecords(lines, u'\t', 4).size(), 4);
+}
+
+TEST(PreviewLines, TheDefaultEncodingFollowsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.csv"));
+    for (const QByteArray& bytes : {QByteArray("\xC5\xA0\n"), QByteArray("\xEF\xBB\xBF\xC5\xA0\n"),
+                                    QByteArray("\xFF\xFE\x60\x01\n\0", 6)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(ReadPreviewLines(path, 0, kShown), QStringList{QString::fromUtf8("\xC5\xA0\n")});
+    }
 }
 
 TEST(PreviewLines, MissingFileIsAFileError)
