@@ -1,5 +1,7 @@
 #include "app/AccountsModel.h"
 
+#include "csv/CsvRecords.h"
+
 #include <QTextDocument>
 
 #include <algorithm>
@@ -89,7 +91,8 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const
             return QString();
         if (index.column() == 0)
             return TickMark(account->Selected());
-        return u' ' + FieldOf(*account, index.column());
+        // A note of several lines keeps the row one line high.
+        return u' ' + FirstLineOf(FieldOf(*account, index.column()));
     case Qt::ToolTipRole:
         // A tool tip that looks like markup is shown as rich text; the file's
         // text must show as it is, so the hint goes as escaped, preformatted text.

@@ -60,7 +60,8 @@ void AccountsModelTest::rowsShowTicksAndFieldsButNeverThePassword()
 {
     TAccountList accounts;
     accounts.push_back(Account(QStringLiteral("Mail"), QStringLiteral("https://mail"), QStringLiteral("joe"),
-                               QStringLiteral("desc"), QStringLiteral("note"), QStringLiteral("pw-secret")));
+                               QStringLiteral("desc"), QStringLiteral("note\r\nsecond line"),
+                               QStringLiteral("pw-secret")));
     accounts.back()->SetTags(QStringLiteral("work"));
     TAccountsModel model(accounts);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -69,7 +70,7 @@ void AccountsModelTest::rowsShowTicksAndFieldsButNeverThePassword()
     const QStringList expected = {kTickedMark,
                                   QStringLiteral(" Mail"),
                                   QStringLiteral(" desc"),
-                                  QStringLiteral(" note"),
+                                  QStringLiteral(" note …"), // a note of several lines keeps the row one line high
                                   QStringLiteral(" work"),
                                   QStringLiteral(" https://mail"),
                                   QStringLiteral(" joe")};
