@@ -1,6 +1,7 @@
 #include "csv/HeaderNames.h"
 
 #include "csv/CsvParser.h"
+#include "csv/CsvRecords.h"
 #include "csv/CsvSplit.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
@@ -152,11 +153,13 @@ bool IsUsableHeaderMap(const std::array<int, 7>& columns)
 QStringList HeaderCellsOfLine(QStringView line, QChar separator)
 {
     line = WithoutByteOrderMark(line);
+    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+        line.chop(1);
     if (!IsCsvSeparator(separator))
         separator = DetectCsvSeparator(line);
     QStringList cells;
     std::u16string scratch;
-    SplitCsvLine(line, separator, kCsvQuote, scratch, [&](QStringView text) { cells.append(text.toString()); });
+    SplitCsvRecord(line, separator, kCsvQuote, scratch, [&](QStringView text) { cells.append(text.toString()); });
     return cells;
 }
 
@@ -166,7 +169,10 @@ QStringList ReadHeaderCells(const QString& fileName, TCodePage codePage, QChar s
     OpenCsvFile(file, fileName);
     TTextReader reader(file, codePage);
     try {
-        return HeaderCellsOfLine(reader.ReadLine(), separator);
+        TCsvRecordReader records(reader, IsCsvSeparator(separator) ? separator : QChar(), kCsvQuote);
+        if (!records.Next())
+            return {};
+        return HeaderCellsOfLine(records.Text(), records.Separator());
     } catch (const EEncodingError& error) {
         throw EEncodingError(WithCodePageHint(error.Message()));
     }

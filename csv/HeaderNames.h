@@ -30,13 +30,14 @@ std::array<int, 7> ColumnsFromHeader(const QStringList& cells);
 // column and at least one of the name, address and login columns.
 bool IsUsableHeaderMap(const std::array<int, 7>& columns);
 
-// The cells of a header line, split as the loader splits rows. A separator that
-// is not comma, semicolon or tab is detected from the line; a byte-order mark
-// at the start, also one decoded as ANSI characters, is no part of the first
-// cell. A malformed line gives the cells before the fault.
+// The cells of a header line, split as the loader splits rows; a line break at
+// its end is no part of it. A separator that is not comma, semicolon or tab is
+// detected from the line; a byte-order mark at the start, also one decoded as
+// ANSI characters, is no part of the first cell. A malformed line gives the
+// cells before the fault.
 QStringList HeaderCellsOfLine(QStringView line, QChar separator);
 
-// The header cells of a file's first line, read with the code page of a load.
+// The header cells of a file's first row, read with the code page of a load.
 // Throws as the loader does when the file cannot be opened or decoded.
 QStringList ReadHeaderCells(const QString& fileName, TCodePage codePage, QChar separator);
 
