@@ -129,9 +129,16 @@ public:
     QPushButton* btnLoad = nullptr;
     QPushButton* btnImport = nullptr;
     QPushButton* btnClose = nullptr;
+    // Below the preview: how many accounts are loaded and how many are ticked.
+    QLabel* labCounts = nullptr;
+
+    // The controls that Tab walks, in reading order.
+    QList<QWidget*> TabChain() const;
 
 protected:
     bool event(QEvent* event) override;
+    // Esc that no control took for itself (an open list closes on its own) is Close.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Main4CsvDrop.cpp: a local file dropped onto the window is opened.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -150,6 +157,11 @@ private:
     void SetUpGrid();
     void ConnectEvents();
     void SetUpDrops();
+    void SetUpTabChain();
+    // The design size, shrunk to the screen's free area, centred on it.
+    void PlaceOnScreen();
+    void UpdateCounts();
+    void ScheduleCounts();
 
     QList<QComboBox*> ColumnChoices() const;
     void ScheduleIdle();
@@ -163,6 +175,9 @@ private:
     bool FFirstPassPending = false;
     bool FResizing = false;
     bool FIdleScheduled = false;
+    bool FCountsScheduled = false;
+    // The last CSV file chosen or loaded; Close stores it as "Dir".
+    QString FLastCsvFile;
     // Set while an import run is in progress; the run's handlers then start nothing.
     bool FImporting = false;
 

@@ -42,6 +42,11 @@ public:
     void cbxSeparatorChange();
     void sgrMapMouseUp(Qt::MouseButton Button, QPoint Pos, Qt::KeyboardModifiers Shift);
     void pmiItemClick(QAction* Sender);
+    // The menu of the grid's current cell, opened from the keyboard.
+    void sgrMapMenuKey();
+
+    // The controls that Tab walks, in reading order.
+    QList<QWidget*> TabChain() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +60,8 @@ private:
     void FillPreview();
     void SetColumnField(int Col, const QString& FieldName);
     int FindFieldColumn(const QString& FieldName) const;
+    // Opens the cell menu for a cell at a point of the grid's cell area.
+    void OpenCellMenu(const QModelIndex& cell, QPoint Pos);
 
     QStringList FList;
     bool FClicked = false;
