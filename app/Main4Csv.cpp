@@ -278,8 +278,8 @@ void TMainWin4Csv::ScheduleCounts()
 void TMainWin4Csv::UpdateCounts()
 {
     FCountsScheduled = false;
-    const auto ticked = std::count_if(FAccounts.begin(), FAccounts.end(),
-                                      [](const auto& account) { return account->Selected(); });
+    const auto ticked =
+        std::count_if(FAccounts.begin(), FAccounts.end(), [](const auto& account) { return account->Selected(); });
     labCounts->setText(CountsText(qsizetype(FAccounts.size()), qsizetype(ticked)));
 }
 

@@ -316,13 +316,16 @@ void TMainWin4Csv::PlaceOnScreen()
 
 QList<QWidget*> TMainWin4Csv::TabChain() const
 {
-    // Top to bottom, and in the rows-and-columns box column by column, each
-    // column read downwards.
-    return {edtCsvFile,  sbtnCsvFile,      cbxSeparator,   cbxCodePage,    edtStartRow,    edtEndRow,
-            cbxName,     cbxDescription,   cbxNote,        cbxTags,        cbxServerAddress, cbxLoginName,
-            cbxPassword, gridAccounts,     edtVmrUrl,      edtVmrDomain,   edtVmrUsername, edtVmrPswd,
-            edtVmrAccessKey, edtSafeBox,   sbtnSafeboxes,  btnFieldMap,    btnLoad,        btnImport,
-            btnClose};
+    // Top to bottom; in the rows-and-columns box column by column, each column
+    // read downwards. A new control joins the list of its area.
+    const QList<QWidget*> file = {edtCsvFile, sbtnCsvFile, cbxSeparator, cbxCodePage};
+    const QList<QWidget*> rows = {edtStartRow, edtEndRow};
+    const QList<QWidget*> columns = {cbxName,          cbxDescription, cbxNote,    cbxTags,
+                                     cbxServerAddress, cbxLoginName,   cbxPassword};
+    const QList<QWidget*> lower = {gridAccounts, edtVmrUrl,       edtVmrDomain, edtVmrUsername,
+                                   edtVmrPswd,   edtVmrAccessKey, edtSafeBox,   sbtnSafeboxes};
+    const QList<QWidget*> buttons = {btnFieldMap, btnLoad, btnImport, btnClose};
+    return file + rows + columns + lower + buttons;
 }
 
 void TMainWin4Csv::SetUpTabChain()

@@ -81,10 +81,10 @@ void ScreenFitTest::secondaryWindowsOpenOverTheMainWindow()
         QVERIFY2(Area().contains(frame), qPrintable(window->objectName()));
         // Centred over the main window, as far as the screen lets it be.
         const QPoint off = frame.center() - main.frameGeometry().center();
-        const bool centredAcross = std::abs(off.x()) <= 1 || frame.left() == Area().left() ||
-                                   frame.right() == Area().right();
-        const bool centredDown = std::abs(off.y()) <= 1 || frame.top() == Area().top() ||
-                                 frame.bottom() == Area().bottom();
+        const bool centredAcross =
+            std::abs(off.x()) <= 1 || frame.left() == Area().left() || frame.right() == Area().right();
+        const bool centredDown =
+            std::abs(off.y()) <= 1 || frame.top() == Area().top() || frame.bottom() == Area().bottom();
         QVERIFY2(centredAcross && centredDown, qPrintable(window->objectName()));
         window->hide();
     }

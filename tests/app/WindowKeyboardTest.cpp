@@ -62,11 +62,11 @@ void WindowKeyboardTest::tabWalksEveryControlInReadingOrder()
         control->setEnabled(true);
 
     const QStringList expected = {
-        "edtCsvFile",     "sbtnCsvFile",  "cbxSeparator",   "cbxCodePage",     "edtStartRow",
-        "edtEndRow",      "cbxName",      "cbxDescription", "cbxNote",         "cbxTags",
-        "cbxServerAddress", "cbxLoginName", "cbxPassword",  "gridAccounts",    "edtVmrUrl",
-        "edtVmrDomain",   "edtVmrUsername", "edtVmrPswd",   "edtVmrAccessKey", "edtSafeBox",
-        "sbtnSafeboxes",  "btnFieldMap",  "btnLoad",        "btnImport",       "btnClose",
+        "edtCsvFile",       "sbtnCsvFile",    "cbxSeparator",   "cbxCodePage",     "edtStartRow",
+        "edtEndRow",        "cbxName",        "cbxDescription", "cbxNote",         "cbxTags",
+        "cbxServerAddress", "cbxLoginName",   "cbxPassword",    "gridAccounts",    "edtVmrUrl",
+        "edtVmrDomain",     "edtVmrUsername", "edtVmrPswd",     "edtVmrAccessKey", "edtSafeBox",
+        "sbtnSafeboxes",    "btnFieldMap",    "btnLoad",        "btnImport",       "btnClose",
     };
     main.edtCsvFile->setFocus();
     QTRY_COMPARE(FocusName(), expected.front());

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCertificateCase{"SelfSigned", TTlsVariant::SelfSigned, true, "it is self-signed"},
         TCertificateCase{"Expired", TTlsVariant::Expired, true, "it has expired"},
         TCertificateCase{"WrongHost", TTlsVariant::WrongHost, true, "it was issued for another host than 127.0.0.1"},
-        TCertificateCase{"UnknownCa", TTlsVariant::UnknownCa, true, "it was issued by an unknown certificate authority"},
+        TCertificateCase{"UnknownCa", TTlsVariant::UnknownCa, true,
+                         "it was issued by an unknown certificate authority"},
         // A CA file that does not hold the server's CA: the system's store stays out.
         TCertificateCase{"CaNotInFile", TTlsVariant::Good, false, "it was issued by an unknown certificate authority"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,7 +109,8 @@ TEST(FailureText, SilentServerAndHandshakeWithPlainHttp)
     std::string url = plain.baseUrl();
     url.replace(0, 4, "https");
     const QString handshake = ConnectFailure(url);
-    EXPECT_TRUE(handshake.startsWith(QStringLiteral("The TLS handshake with the server failed"))) << handshake.toStdString();
+    EXPECT_TRUE(handshake.startsWith(QStringLiteral("The TLS handshake with the server failed")))
+        << handshake.toStdString();
 }
 
 // Failures that need no server of their own, and the shape of every text.
