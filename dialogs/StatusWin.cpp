@@ -19,6 +19,8 @@ TExportingStatus::TExportingStatus(QWidget* parent)
     // A long account name must not widen the window.
     stAccount->setMinimumWidth(1);
     stAccount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Account titles come from the file: never markup.
+    stAccount->setTextFormat(Qt::PlainText);
 
     btnAbort = new QPushButton(this);
     btnAbort->setObjectName(QStringLiteral("btnAbort"));
