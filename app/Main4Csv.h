@@ -146,9 +146,16 @@ public:
     QPushButton* btnClose = nullptr;
     // Under the preview: the columns the last Load left behind; hidden when none.
     QLabel* labLeftOut = nullptr;
+    // Below the preview: how many accounts are loaded and how many are ticked.
+    QLabel* labCounts = nullptr;
+
+    // The controls that Tab walks, in reading order.
+    QList<QWidget*> TabChain() const;
 
 protected:
     bool event(QEvent* event) override;
+    // Esc that no control took for itself (an open list closes on its own) is Close.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Main4CsvDrop.cpp: a local file dropped onto the window is opened.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -167,6 +174,11 @@ private:
     void SetUpGrid();
     void ConnectEvents();
     void SetUpDrops();
+    void SetUpTabChain();
+    // The design size, shrunk to the screen's free area, centred on it.
+    void PlaceOnScreen();
+    void UpdateCounts();
+    void ScheduleCounts();
 
     // Main4CsvHeader.cpp.
     void SetUpLeftOutNotice();
@@ -185,6 +197,9 @@ private:
     bool FFirstPassPending = false;
     bool FResizing = false;
     bool FIdleScheduled = false;
+    bool FCountsScheduled = false;
+    // The last CSV file chosen or loaded; Close stores it as "Dir".
+    QString FLastCsvFile;
     // Set while an import run is in progress; the run's handlers then start nothing.
     bool FImporting = false;
     bool FKeepOtherColumns = false;

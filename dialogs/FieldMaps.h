@@ -50,6 +50,11 @@ public:
     // FieldMapHeader.cpp: every field's column from the names in the first
     // line, and Start Row 2; a line that names no password column changes nothing.
     void btnFromHeaderClick();
+    // The menu of the grid's current cell, opened from the keyboard.
+    void sgrMapMenuKey();
+
+    // The controls that Tab walks, in reading order.
+    QList<QWidget*> TabChain() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +71,8 @@ private:
     // FieldMapHeader.cpp: the header button and the check box, in the row of
     // the row edits.
     void CreateHeaderControls(QGridLayout* controls);
+    // Opens the cell menu for a cell at a point of the grid's cell area.
+    void OpenCellMenu(const QModelIndex& cell, QPoint Pos);
 
     QStringList FList;
     bool FClicked = false;

@@ -1,5 +1,6 @@
 #include "dialogs/Reports.h"
 
+#include "dialogs/DesktopFonts.h"
 #include "dialogs/WindowPlacement.h"
 
 #include <QFontDatabase>
@@ -26,11 +27,9 @@ QTextCharFormat FormatOf(TReportStyle style)
 
 QFont ReportFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies({QStringLiteral("Lucida Console"), font.family()});
+    QFont font = DesktopFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(12);
     return font;
 }
 
@@ -193,6 +192,7 @@ void TReportWin::resizeEvent(QResizeEvent* event)
 
 void TReportWin::showEvent(QShowEvent* event)
 {
+    FitOnScreen(this);
     CentreOverParent(this);
     memReport->setFocus();
     QDialog::showEvent(event);
