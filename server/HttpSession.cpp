@@ -15,6 +15,8 @@ struct TTransfer
     QByteArray Location;
     const QByteArray* Upload = nullptr;
     qsizetype UploadPos = 0;
+    // Set only for a request that may be cut.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
@@ -67,6 +69,31 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user)
     return size_t(chunk);
 }
 
+// libcurl calls this at least once a second, also while it waits for a
+// connection or an answer, so a raised flag ends the transfer soon.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* transfer = static_cast<const TTransfer*>(user);
+    return transfer && transfer->Cancel && transfer->Cancel->load() ? 1 : 0;
+}
+
+bool MeansUnreachable(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Refusing to rewind is what keeps libcurl from sending a POST a second time.
 int RefuseRewind(void*, curl_off_t, int)
 {
@@ -111,6 +138,8 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, RefuseRewind);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 }
 
 THttpReply THttpSession::Perform(const THttpRequest& request)
@@ -124,6 +153,13 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
     TTransfer transfer;
     transfer.MaxReplyBytes = FMaxReplyBytes;
     transfer.Upload = &request.Body;
+    if (request.MayBeCut)
+        transfer.Cancel = FCancel;
+    if (transfer.Cancel && transfer.Cancel->load()) {
+        reply.Cut = true;
+        reply.Failure = QStringLiteral("Cancelled");
+        return reply;
+    }
 
     TCurlSlist headers;
     for (const QByteArray& line : request.Headers) {
@@ -139,6 +175,7 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     if (request.Method == THttpRequest::TMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.Body.size()));
@@ -152,6 +189,7 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
 
     if (code == CURLE_OK) {
         reply.Answered = true;
@@ -161,10 +199,14 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
         reply.Body = std::move(transfer.Body);
     } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         reply.Failure = QStringLiteral("The server's reply is longer than %1 bytes").arg(FMaxReplyBytes);
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        reply.Cut = true;
+        reply.Failure = QStringLiteral("Cancelled");
     } else if (code == CURLE_SEND_FAIL_REWIND) {
         reply.Failure = QStringLiteral("The connection was closed before the server answered; the request was not "
                                        "sent again, so it may or may not have been carried out");
     } else {
+        reply.Unreachable = MeansUnreachable(code);
         reply.Failure =
             FErrorBuffer[0] ? QString::fromLocal8Bit(FErrorBuffer) : QString::fromLatin1(curl_easy_strerror(code));
     }

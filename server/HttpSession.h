@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 struct THttpRequest
@@ -21,6 +22,11 @@ struct THttpRequest
     // libcurl would add). Nothing of an earlier request is carried over.
     std::vector<QByteArray> Headers;
     QByteArray Body;
+    // Whether the session's cancel flag may end this request. Only requests
+    // that change nothing on the server (a login, a listing) may be cut: a
+    // request that creates something is always carried to its answer, so the
+    // caller knows whether it was done.
+    bool MayBeCut = false;
 };
 
 struct THttpReply
@@ -34,6 +40,12 @@ struct THttpReply
     QByteArray Body;
     // Why there is no answer, when Answered is false.
     QString Failure;
+    // No answer because the cancel flag was raised.
+    bool Cut = false;
+    // No answer because the server could not be reached, the connection broke
+    // or a time limit ran out: a server that is down or too slow, not one that
+    // said no.
+    bool Unreachable = false;
 
     // An answer with a 2xx status.
     bool Accepted() const { return Answered && Status >= 200 && Status <= 299; }
@@ -62,7 +74,12 @@ public:
 
     THttpReply Perform(const THttpRequest& request);
 
+    // A flag that ends a request marked MayBeCut within about a second once it
+    // is raised (from any thread); null for none. It must outlive the session.
+    void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
+
 private:
+    const std::atomic<bool>* FCancel = nullptr;
     TCurlEasy FEasy;
     std::int64_t FMaxReplyBytes;
     char FErrorBuffer[CURL_ERROR_SIZE] = {};
