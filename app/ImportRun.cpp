@@ -3,10 +3,59 @@
 #include "server/ServerMessages.h"
 #include "server/Vaultmere.h"
 
+#include <algorithm>
+#include <exception>
 #include <memory>
+#include <thread>
+#include <utility>
+
+// One account on its way: filled on the GUI thread, worked on by its own
+// thread, read back on the GUI thread once Done is set.
+struct TImportRun::TJob
+{
+    int Index = 0;
+    bool Ticked = false;
+    int Files = 0;
+    std::unique_ptr<TVmr> Session;
+    const TKeePass2VmrEntry* Account = nullptr;
+
+    // The results.
+    bool Cut = false; // the account was not started, or its login was cut
+    bool Connected = false;
+    bool Created = false;
+    bool Unreachable = false;
+    bool KeyRefused = false;
+    QString Msg; // the account's failure (ErrorMsg, ErrorSubj)
+    QString Subj;
+    std::vector<std::optional<std::pair<QString, QString>>> FileFailures; // one per file
+    std::exception_ptr Error;
+
+    std::atomic<bool> Done{false};
+    std::thread Thread;
+};
+
+namespace {
+
+bool MeansKeyRefused(const TVmr& session)
+{
+    return session.ErrorMsg().startsWith(QStringLiteral("m:AccessCodeValidator"));
+}
+
+} // namespace
 
 TImportRun::TImportRun(IImportView& view) : FView(view)
 {
+}
+
+TImportRun::~TImportRun()
+{
+    FCancel = true;
+    JoinAll();
+}
+
+void TImportRun::SetSessions(int sessions)
+{
+    FSessions = std::clamp(sessions, kMinSessions, kMaxSessions);
 }
 
 QString TImportRun::ConnectionErrorText(const QString& errorMsg)
@@ -29,11 +78,27 @@ QString TImportRun::AbortQuestion()
     return QStringLiteral("Dow you want to abort the import?");
 }
 
+QString TImportRun::KeyRefusedReason()
+{
+    return QStringLiteral("the server refused the access key");
+}
+
+QString TImportRun::UnreachableReason()
+{
+    return QStringLiteral("%1 accounts in a row ended in a connection failure or time-out").arg(kUnreachableInARow);
+}
+
+QString TImportRun::ProgressLine(int done, int ticked, const QString& title)
+{
+    return QStringLiteral("%1 of %2: %3").arg(done).arg(ticked).arg(title);
+}
+
 std::unique_ptr<TVmr> TImportRun::MakeSession(const TImportLogin& login) const
 {
     auto session = std::make_unique<TVmr>(login.Url, login.Domain, login.UserName, login.Password);
     if (FOptions)
         session->SetTransferOptions(*FOptions);
+    session->SetCancelFlag(&FCancel);
     return session;
 }
 
@@ -44,46 +109,204 @@ void TImportRun::UpdateProgress(const std::optional<QString>& text)
     FView.UpdateProgress(text.value_or(QString()), FOk, FErrors);
 }
 
-void TImportRun::ReportFailure(const TVmr& session, const QString& name)
+void TImportRun::ReportFailure(const QString& name, const QString& msg, const QString& subj)
 {
     ++FErrors;
-    FView.ReportError(name, ServerErrorText(session.ErrorMsg(), session.ErrorSubj(), QString(), -1));
+    FView.ReportError(name, ServerErrorText(msg, subj, QString(), -1));
 }
 
-void TImportRun::ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account)
+bool TImportRun::OffThread(const std::function<void()>& work)
 {
-    if (!account.Selected())
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        FWakeup.Notify();
+    });
+    // Whatever leaves the wait, the work is cut and awaited before its data goes.
+    struct TJoin
+    {
+        std::thread& Thread;
+        std::atomic<bool>& Cancel;
+        ~TJoin()
+        {
+            if (Thread.joinable()) {
+                Cancel = true;
+                Thread.join();
+            }
+        }
+    } join{thread, FCancel};
+    while (!done) {
+        FView.Wait(FWakeup);
+        if (FView.Aborted())
+            FCancel = true;
+    }
+    thread.join();
+    if (error)
+        std::rethrow_exception(error);
+    return !FCancel;
+}
+
+// Exactly what one account costs: a login on its fresh session, then, when the
+// account is ticked, its record and its files.
+void TImportRun::Work(TJob& job, int boxId, const std::atomic<bool>& cancel)
+{
+    TVmr& session = *job.Session;
+    const TKeePass2VmrEntry& account = *job.Account;
+    const bool ticked = job.Ticked;
+    const int files = job.Files;
+    job.Connected = session.Connect();
+    if (!job.Connected && session.Cut()) {
+        job.Cut = true;
         return;
+    }
+    if (!ticked)
+        return;
+    if (job.Connected && cancel) {
+        // Stopped between the login and the record: the account was never started.
+        job.Cut = true;
+        return;
+    }
     // A session whose login failed still holds that failure in its error fields,
     // which is what the report shows for the account and each of its files.
-    UpdateProgress(account.Title());
-    if (connected && session.ExportAccount(boxId, account, false)) {
+    job.Created = job.Connected && session.ExportAccount(boxId, account, false);
+    if (!job.Created) {
+        job.Msg = session.ErrorMsg();
+        job.Subj = session.ErrorSubj();
+        job.Unreachable = session.Unreachable();
+        job.KeyRefused = MeansKeyRefused(session);
+    }
+    job.FileFailures.resize(std::size_t(files));
+    for (int j = 0; j < files; ++j) {
+        if (!job.Connected || !session.ExportFile(boxId, account, j))
+            job.FileFailures[std::size_t(j)] = std::make_pair(session.ErrorMsg(), session.ErrorSubj());
+    }
+}
+
+void TImportRun::Start(int index, int boxId, TAccountList& accounts)
+{
+    auto job = std::make_unique<TJob>();
+    job->Index = index;
+    const TImportLogin login = FView.Login();
+    job->Session = MakeSession(login);
+    job->Session->SetAccessKey(login.AccessKey);
+    job->Account = accounts[std::size_t(index)].get();
+    job->Ticked = job->Account->Selected();
+    job->Files = job->Account->DataFilesCount();
+    TJob* raw = job.get();
+    // The account is only read while its thread works: its tick changes on
+    // this thread, after the thread is done.
+    job->Thread = std::thread([this, raw, boxId] {
+        try {
+            Work(*raw, boxId, FCancel);
+        } catch (...) {
+            raw->Error = std::current_exception();
+        }
+        raw->Session.reset();
+        raw->Done = true;
+        FWakeup.Notify();
+    });
+    FJobs.push_back(std::move(job));
+}
+
+std::optional<QString> TImportRun::Commit(TJob& job, TAccountList& accounts)
+{
+    if (job.Error)
+        std::rethrow_exception(job.Error);
+    if (!job.Ticked || job.Cut)
+        return std::nullopt;
+    TKeePass2VmrEntry& account = *accounts[std::size_t(job.Index)];
+    ++FDone;
+    if (job.Created) {
         account.SetSelected(false);
-        FView.AccountUnticked(index);
+        FView.AccountUnticked(job.Index);
         ++FOk;
     } else {
-        ReportFailure(session, account.Title());
+        ReportFailure(account.Title(), job.Msg, job.Subj);
     }
+    for (int j = 0; j < job.Files; ++j) {
+        if (const auto& failure = job.FileFailures[std::size_t(j)])
+            ReportFailure(account.GetDataFiles(j).Name(), failure->first, failure->second);
+    }
+    UpdateProgress(ProgressLine(FDone, FTicked, account.Title()));
     FView.ProcessOneEvent();
 
-    for (int j = 0; j < account.DataFilesCount(); ++j) {
-        const QString fileName = account.GetDataFiles(j).Name();
-        UpdateProgress(QStringLiteral("File: ") + fileName);
-        FView.ProcessOneEvent();
-        if (!connected || !session.ExportFile(boxId, account, j))
-            ReportFailure(session, fileName);
+    if (job.KeyRefused)
+        return KeyRefusedReason();
+    FUnreachableRun = job.Unreachable ? FUnreachableRun + 1 : 0;
+    if (FUnreachableRun >= kUnreachableInARow)
+        return UnreachableReason();
+    return std::nullopt;
+}
+
+void TImportRun::JoinAll()
+{
+    for (auto& job : FJobs) {
+        if (job->Thread.joinable())
+            job->Thread.join();
     }
-    UpdateProgress(account.Title());
-    FView.ProcessOneEvent();
+    FJobs.clear();
+}
+
+std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, bool& aborted)
+{
+    FTicked = int(std::count_if(accounts.begin(), accounts.end(), [](const auto& a) { return a->Selected(); }));
+    FDone = 0;
+    FUnreachableRun = 0;
+    std::optional<QString> stop;
+    std::size_t next = 0;
+    while (true) {
+        // Results are taken in list order, whatever order they came in.
+        while (!FJobs.empty() && FJobs.front()->Done) {
+            std::unique_ptr<TJob> job = std::move(FJobs.front());
+            FJobs.erase(FJobs.begin());
+            job->Thread.join();
+            std::optional<QString> reason = Commit(*job, accounts);
+            if (reason && !stop && !aborted) {
+                stop = std::move(reason);
+                FCancel = true;
+            }
+        }
+        if (FView.Aborted() && !aborted && !stop) {
+            if (FView.ConfirmAbort(AbortQuestion())) {
+                aborted = true;
+                FCancel = true;
+            } else {
+                FView.SetAborted(false);
+            }
+        }
+        const bool ending = aborted || stop;
+        while (!ending && next < accounts.size() && int(FJobs.size()) < FSessions)
+            Start(int(next++), boxId, accounts);
+        if (FJobs.empty() && (ending || next >= accounts.size()))
+            break;
+        if (!FJobs.front()->Done)
+            FView.Wait(FWakeup);
+    }
+    return stop;
 }
 
 TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
                                 TSafeboxList& list)
 {
     FView.SetBusy(true);
+    // The progress window's Abort ends the first login and the listing too.
+    FView.ShowProgress(true);
+    UpdateProgress(std::nullopt);
     const TImportLogin login = FView.Login();
     session = MakeSession(login);
-    if (!session->Connect()) {
+    bool connected = false;
+    if (!OffThread([&] { connected = session->Connect(); })) {
+        FView.SetBusy(false);
+        return {TImportOutcome::Cancelled, 0, 0};
+    }
+    if (!connected) {
+        FView.ShowProgress(false);
         FView.SetBusy(false);
         if (session->ErrorCode() == TVmr::kTlsUnavailable)
             FView.ShowSslLibraryNotice();
@@ -95,7 +318,11 @@ TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accoun
     FView.SetBusy(false);
 
     int found = -1;
-    if (!FindSafebox(*session, safeboxName, list, found)) {
+    bool matched = false;
+    if (!OffThread([&] { matched = FindSafebox(*session, safeboxName, list, found); }))
+        return {TImportOutcome::Cancelled, 0, 0};
+    FView.ShowProgress(false);
+    if (!matched) {
         FView.ShowError(NotFoundText(safeboxName));
         return {TImportOutcome::NotFound, 0, 0};
     }
@@ -108,32 +335,25 @@ TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accoun
     session.reset();
 
     bool aborted = false;
-    for (std::size_t i = 0; i < accounts.size(); ++i) {
-        const TImportLogin accountLogin = FView.Login();
-        session = MakeSession(accountLogin);
-        session->SetAccessKey(accountLogin.AccessKey);
-        const bool connected = session->Connect();
-        ImportAccount(*session, connected, boxId, int(i), *accounts[i]);
-        if (FView.Aborted()) {
-            if (FView.ConfirmAbort(AbortQuestion())) {
-                aborted = true;
-                session.reset();
-                break;
-            }
-            FView.SetAborted(false);
-        }
-        session.reset();
-    }
+    const std::optional<QString> stop = ImportAll(boxId, accounts, aborted);
 
     FView.ShowProgress(false);
     FView.SetBusy(false);
-    const TImportResult result{aborted ? TImportOutcome::AbortedByUser : TImportOutcome::Finished, FOk, FErrors};
+    const TImportOutcome outcome =
+        aborted ? TImportOutcome::AbortedByUser : stop ? TImportOutcome::Stopped : TImportOutcome::Finished;
+    const TImportResult result{outcome, FOk, FErrors};
+    if (stop)
+        FView.ReportStop(*stop);
     FView.FinishReport(FOk, FErrors, aborted);
     return result;
 }
 
 void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
 {
+    // Logins in progress are cut; records already sent are awaited.
+    FCancel = true;
+    JoinAll();
+    FCancel = false;
     FOk = 0;
     FErrors = 0;
     UpdateProgress(std::nullopt);
@@ -146,6 +366,7 @@ void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
 
 TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts)
 {
+    FCancel = false;
     std::unique_ptr<TVmr> session;
     TSafeboxList list;
     TImportResult result;

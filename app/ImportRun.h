@@ -1,13 +1,17 @@
 #pragma once
 
+#include "app/Wakeup.h"
 #include "model/KeeTypes.h"
 #include "server/SafeboxListing.h"
 #include "server/TransferOptions.h"
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TVmr;
 
@@ -23,8 +27,8 @@ struct TImportLogin
 
 // What the import run needs of the windows around it (or of the terminal). The
 // run calls these on the thread that called TImportRun::Run, in the order that
-// the run's steps give; every text it passes is final (messages and questions
-// are already filled in).
+// the run's steps give, never from its worker threads; every text it passes is
+// final (messages and questions are already filled in).
 class IImportView
 {
 public:
@@ -55,11 +59,18 @@ public:
     virtual void AccountUnticked(int index) = 0;
     // Lets the event loop handle one pending event (or its idle step).
     virtual void ProcessOneEvent() = 0;
+    // While the network work runs on other threads: lets the windows' events
+    // through until the wakeup is notified or about a tenth of a second
+    // passes, so that the windows stay painted and Abort is seen soon.
+    virtual void Wait(TWakeup& wakeup) = 0;
     // One failure line of the report (see TReportText::ReportError).
     virtual void ReportError(const QString& name, const QString& text) = 0;
     // The report's header (and the broken-by-user line), then the report shown
     // modally; returns when it is closed. Called once per confirmed run.
     virtual void FinishReport(int ok, int errors, bool aborted) = 0;
+    // The run stopped by itself, for this reason: the report's closing line
+    // (see TReportText::ReportStop). Called just before FinishReport.
+    virtual void ReportStop(const QString& reason) = 0;
     // The main window repainted at the very end of every run.
     virtual void Repaint() = 0;
 };
@@ -70,8 +81,10 @@ enum class TImportOutcome
     LoginFailed,   // the first login failed; an error (or the TLS notice) was shown
     NotFound,      // no safebox matched; an error was shown
     Declined,      // the confirmation was answered No
+    Cancelled,     // Abort during the first login or the listing; nothing was shown
     Finished,      // the loop ran to its end and the report was shown
     AbortedByUser, // the loop was left after Abort and Yes; the report was shown
+    Stopped,       // the run stopped by itself (a refused access key, an unreachable server); the report was shown
 };
 
 struct TImportResult
@@ -87,9 +100,23 @@ struct TImportResult
 // goes on. A ticked account whose own login fails is such a failure (with the
 // text of that login's error), and nothing is sent on that session.
 //
+// The network work runs on worker threads while the calling thread waits in
+// the view (IImportView::Wait), so the windows stay alive. Up to Sessions()
+// accounts are on their way at once, each on its own session doing exactly
+// what one account does alone; their results are taken in list order on the
+// calling thread, which alone touches the accounts' ticks, the view and the
+// counters. With one session the requests go out in the order of a plain loop.
+//
+// Abort (after Yes) and a stop start no new account and cut logins and
+// listings in progress; a creating request already sent is always awaited and
+// its result counted. The run stops by itself when the server refuses the
+// access key, or when kUnreachableInARow accounts in a row could not reach
+// the server.
+//
 // Every path out of Run, an exception included, clears the counters, hides the
-// progress window, turns the busy pointer off, releases the sessions and
-// repaints the main window; an exception then travels on to the caller.
+// progress window, turns the busy pointer off, waits for the worker threads,
+// releases the sessions and repaints the main window; an exception then
+// travels on to the caller.
 //
 // The caller keeps the account list alive and unchanged while Run works: the
 // events that Run lets through must not reload or clear it.
@@ -97,9 +124,20 @@ class TImportRun
 {
 public:
     explicit TImportRun(IImportView& view);
+    ~TImportRun();
+    TImportRun(const TImportRun&) = delete;
+    TImportRun& operator=(const TImportRun&) = delete;
 
     // Applied to every session the run makes; without it sessions take DefaultTransferOptions().
     void SetTransferOptions(const TTransferOptions& options) { FOptions = options; }
+    // How many accounts may be on their way at once; bounded to kMinSessions..kMaxSessions. One by default.
+    void SetSessions(int sessions);
+    int Sessions() const { return FSessions; }
+
+    static constexpr int kMinSessions = 1;
+    static constexpr int kMaxSessions = 16;
+    static constexpr int kDefaultSessions = 4;
+    static constexpr int kUnreachableInARow = 3;
 
     // safeboxName is the Target SafeBox text; it names the report's header as well.
     TImportResult Run(const QString& safeboxName, TAccountList& accounts);
@@ -108,20 +146,44 @@ public:
     static QString NotFoundText(const QString& safeboxName);
     static QString ConfirmText(const QString& entryText);
     static QString AbortQuestion();
+    static QString KeyRefusedReason();
+    static QString UnreachableReason();
+    // The progress window's account line: how many ticked accounts are done, and the latest one.
+    static QString ProgressLine(int done, int ticked, const QString& title);
 
 private:
+    struct TJob;
+
     std::unique_ptr<TVmr> MakeSession(const TImportLogin& login) const;
     TImportResult Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
                         TSafeboxList& list);
-    void ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account);
+    // Runs work on a worker thread and waits for it in the view; Abort cuts it.
+    // False when it was cut.
+    bool OffThread(const std::function<void()>& work);
+    // The loop over the accounts; the reason when the run stopped by itself.
+    std::optional<QString> ImportAll(int boxId, TAccountList& accounts, bool& aborted);
+    void Start(int index, int boxId, TAccountList& accounts);
+    // On the job's own thread: what one account costs.
+    static void Work(TJob& job, int boxId, const std::atomic<bool>& cancel);
+    // Takes a finished job's result; the reason when the run must stop.
+    std::optional<QString> Commit(TJob& job, TAccountList& accounts);
+    void JoinAll();
     void UpdateProgress(const std::optional<QString>& text);
-    void ReportFailure(const TVmr& session, const QString& name);
+    void ReportFailure(const QString& name, const QString& msg, const QString& subj);
     void CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list);
 
     IImportView& FView;
     std::optional<TTransferOptions> FOptions;
+    int FSessions = 1;
     int FOk = 0;
     int FErrors = 0;
+    int FTicked = 0;
+    int FDone = 0;
+    int FUnreachableRun = 0;
+    // Raised by Abort (after Yes) and by a stop: cuts logins and listings, starts nothing new.
+    std::atomic<bool> FCancel{false};
+    TWakeup FWakeup;
+    std::vector<std::unique_ptr<TJob>> FJobs; // in flight, in list order
 };
 
 // The safebox that an import goes to: fills List from the session

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 const QString kCsvSection = QStringLiteral("Csv File");
 const QString kVmrSection = QStringLiteral("Vaultmere");
@@ -14,6 +16,7 @@ const QString kDirKey = QStringLiteral("Dir");
 const QString kUrlKey = QStringLiteral("Login URL");
 const QString kDomainKey = QStringLiteral("Domain");
 const QString kUsernameKey = QStringLiteral("Username");
+const QString kSessionsKey = QStringLiteral("Sessions");
 } // namespace
 
 QString SettingsPathFor(const QString& executablePath)
@@ -57,6 +60,7 @@ TStoredSettings ReadSettings(const QString& path)
     settings.LoginUrl = ini.ReadString(kVmrSection, kUrlKey, QString());
     settings.Domain = ini.ReadString(kVmrSection, kDomainKey, QStringLiteral("System"));
     settings.Username = ini.ReadString(kVmrSection, kUsernameKey, QString());
+    settings.Sessions = std::clamp(ini.ReadInteger(kVmrSection, kSessionsKey, settings.Sessions), 1, 16);
     return settings;
 }
 

@@ -18,13 +18,14 @@ namespace {
 QString Usage()
 {
     return QStringLiteral("Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
-                          "                            --safebox NAME [--yes] [--cacert FILE]\n"
+                          "                            --safebox NAME [--yes] [--cacert FILE] [--sessions N]\n"
                           "\n"
                           "Loads FILE into accounts, ticks every one of them and imports them into the\n"
                           "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
                           "safebox is found by its name as the server lists it, one login is made for\n"
                           "every account, and the report is printed on standard output (line ends LF,\n"
-                          "tabs kept). Ctrl+C asks, after the account in progress, whether to stop.\n"
+                          "tabs kept). Ctrl+C asks whether to stop; after yes no new account starts,\n"
+                          "logins in progress are cut and records already sent are awaited.\n"
                           "\n"
                           "The password and the access key are taken from the environment variables\n"
                           "VMR_PASSWORD and VMR_ACCESS_KEY, or asked for on the terminal without echo;\n"
@@ -40,6 +41,8 @@ QString Usage()
                           "  --yes               answer the questions with yes instead of asking them on\n"
                           "                      the terminal\n"
                           "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
+                          "  --sessions N        send up to N accounts at once, each on its own login\n"
+                          "                      (1 to 16, default 4); 1 sends them one after another\n"
                           "  --help              show this help\n"
                           "Options may also be written as --option=value.\n"
                           "\n"
@@ -55,6 +58,7 @@ struct TImportOptions
     TImportLogin Login;
     QString Safebox;
     QString CaFile;
+    QString Sessions;
     bool HaveUser = false;
     bool HaveSafebox = false;
     bool AssumeYes = false;
@@ -64,12 +68,13 @@ struct TImportOptions
 bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
 {
     const QString option = OptionName(args[i]);
-    const std::array<std::pair<QString, QString*>, 5> valued{{
+    const std::array<std::pair<QString, QString*>, 6> valued{{
         {QStringLiteral("--url"), &options.Login.Url},
         {QStringLiteral("--domain"), &options.Login.Domain},
         {QStringLiteral("--user"), &options.Login.UserName},
         {QStringLiteral("--safebox"), &options.Safebox},
         {QStringLiteral("--cacert"), &options.CaFile},
+        {QStringLiteral("--sessions"), &options.Sessions},
     }};
     const auto found =
         std::find_if(valued.begin(), valued.end(), [&](const auto& entry) { return entry.first == option; });
@@ -110,6 +115,14 @@ TImportOptions ParseOptions(const QStringList& args)
         throw TUsageError{QStringLiteral("--user is missing")};
     if (!options.HaveSafebox)
         throw TUsageError{QStringLiteral("--safebox is missing")};
+    if (!options.Sessions.isEmpty()) {
+        bool number = false;
+        const int sessions = options.Sessions.toInt(&number);
+        if (!number || sessions < TImportRun::kMinSessions || sessions > TImportRun::kMaxSessions)
+            throw TUsageError{QStringLiteral("--sessions takes a number from %1 to %2")
+                                  .arg(TImportRun::kMinSessions)
+                                  .arg(TImportRun::kMaxSessions)};
+    }
     return options;
 }
 
@@ -120,10 +133,12 @@ int ExitStatus(const TImportResult& result, const TAccountList& accounts)
     case TImportOutcome::NotFound:
         return kExitFailure;
     case TImportOutcome::Declined:
+    case TImportOutcome::Cancelled:
         PrintLine(stderr, QStringLiteral("csvtovmr-cli import: nothing was imported"));
         return kExitFailure;
     case TImportOutcome::Finished:
     case TImportOutcome::AbortedByUser:
+    case TImportOutcome::Stopped:
         break;
     }
     const bool allCreated = std::none_of(accounts.begin(), accounts.end(), [](const auto& a) { return a->Selected(); });
@@ -171,6 +186,7 @@ int RunImportCommand(const QStringList& args)
 
     TTerminalImportView view(options.Login, options.Safebox, options.AssumeYes);
     TImportRun run(view);
+    run.SetSessions(options.Sessions.isEmpty() ? TImportRun::kDefaultSessions : options.Sessions.toInt());
     if (!options.CaFile.isEmpty()) {
         TTransferOptions transfer = DefaultTransferOptions();
         transfer.CaFile = options.CaFile;

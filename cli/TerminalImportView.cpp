@@ -90,6 +90,12 @@ void TTerminalImportView::UpdateProgress(const QString& accountLine, int ok, int
     std::fflush(stderr);
 }
 
+void TTerminalImportView::Wait(TWakeup& wakeup)
+{
+    // Ctrl+C only raises a flag, so the run looks at it after each short wait.
+    wakeup.WaitFor(std::chrono::milliseconds(100));
+}
+
 bool TTerminalImportView::Aborted() const
 {
     return gInterrupted != 0;

@@ -69,10 +69,11 @@ TEST(ImportRunTest, StepsReachTheWindowsInOrder)
 
     RunImport(view, accounts);
 
-    const QString expected = QStringLiteral("busy on | busy off | confirm: Import accounts to \"Personal\" safebox? | "
+    const QString expected = QStringLiteral("busy on | progress shown | progress '' 0 0 | busy off | progress hidden | "
+                                            "confirm: Import accounts to \"Personal\" safebox? | "
                                             // the loop: account 0 created, account 1 skipped
                                             "progress shown | progress '' 0 0 | "
-                                            "progress 'Mail' 0 0 | unticked 0 | event | progress 'Mail' 1 0 | event | "
+                                            "unticked 0 | progress '1 of 1: Mail' 1 0 | event | "
                                             "progress hidden | busy off | report 1 0 0 | "
                                             // the clean-up
                                             "progress '' 0 0 | progress hidden | busy off | repaint");
@@ -93,7 +94,8 @@ TEST(ImportRunTest, AnsweringNoChangesNothing)
     EXPECT_TRUE(StoredNames(server, DevServerFixture::kBoxId).empty());
     EXPECT_EQ(TickedTitles(accounts), (QStringList{"Mail", "Bank"}));
     EXPECT_EQ(view.finishCalls, 0);
-    EXPECT_TRUE(view.EventsStartingWith("progress shown").isEmpty());
+    // Shown only while the first login and the listing went on.
+    EXPECT_EQ(view.EventsStartingWith("progress shown").size(), 1);
     EXPECT_EQ(CountRequests(server, "POST", "/api/login"), 1);
     ExpectCleanedUp(view);
 }
@@ -262,8 +264,7 @@ TEST(ImportRunTest, AttachedFilesFollowTheirAccount)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].kind, "file");
     EXPECT_EQ(stored[1].uploadBytes, small);
-    EXPECT_TRUE(view.events.contains("progress 'File: C:\\keys\\small.txt' 1 0"));
-    EXPECT_TRUE(view.events.contains("progress 'File: big.bin' 1 0"));
+    EXPECT_TRUE(view.events.contains("progress '1 of 1: Keys' 1 1"));
     EXPECT_TRUE(
         view.report.PlainText().endsWith("Details:\n\nbig.bin:\t\tError: File size exceeded limit (15000000)\n"));
 }

@@ -1,4 +1,5 @@
 #include "app/AccountsModel.h"
+#include "app/IniFile.h"
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
 #include "dialogs/Reports.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -100,6 +102,29 @@ QList<bool> LockableStates(const TMainWin4Csv& main)
             main.btnClose->isEnabled(),    main.sbtnSafeboxes->isEnabled()};
 }
 
+// Imports send one account at a time, in list order.
+void UseOneSession(TWindowsUnderTest& windows)
+{
+    TIniFile ini(windows.dir.filePath(QStringLiteral("csvtovmr.ini")));
+    ini.WriteString(QStringLiteral("Vaultmere"), QStringLiteral("Sessions"), QStringLiteral("1"));
+    ini.UpdateFile();
+}
+
+// Runs act at the first event let through once ready() holds.
+void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> act)
+{
+    auto* timer = new QTimer(context);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, ready = std::move(ready), act = std::move(act)] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start();
+}
+
 // Closes the report as soon as it is shown.
 void CloseReportWhenShown(TMainWin4Csv& main, int* shownCount = nullptr)
 {
@@ -128,6 +153,8 @@ private slots:
     void loginFailure_data();
     void loginFailure();
     void silentServer();
+    void silentServerCancelAndAbort_data();
+    void silentServerCancelAndAbort();
 
 private:
     // Loads the three accounts and logs in to the server, target "Personal".
@@ -267,7 +294,7 @@ void ImportWindowTest::abort_data()
     QTest::newRow("No goes on") << false;
 }
 
-// Abort pressed while the first account is sent: the question comes after it.
+// Abort pressed once the first account is done: the question comes before the next one starts.
 void ImportWindowTest::abort()
 {
     QFETCH(bool, yes);
@@ -277,10 +304,12 @@ void ImportWindowTest::abort()
     Prepare(windows, server);
     TExportingStatus* status = main.ExportingStatus();
 
+    UseOneSession(windows);
+
     bool statusShown = false;
     bool onTop = false;
     QString accountLine;
-    QTimer::singleShot(0, status, [&] {
+    WhenReady(status, [status] { return status->stAccount->text().endsWith(kTitles[0]); }, [&] {
         statusShown = status->isVisible();
         onTop = status->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         accountLine = status->stAccount->text();
@@ -293,7 +322,7 @@ void ImportWindowTest::abort()
 
     QVERIFY(statusShown);
     QVERIFY(onTop);
-    QCOMPARE(accountLine, kTitles[0]);
+    QCOMPARE(accountLine, QStringLiteral("1 of 3: ") + kTitles[0]);
     QCOMPARE(ShownMessages(), (QStringList{QStringLiteral("Import accounts to \"Personal\" safebox?"),
                                           QStringLiteral("Dow you want to abort the import?")}));
     const QStringList report = StyledLines(main.ReportWin()->memReport->document());
@@ -331,7 +360,7 @@ void ImportWindowTest::windowHeldStillDuringRun()
     int loginsAfter = -1;
     bool stillVisible = false;
     bool abortEnabled = false;
-    QTimer::singleShot(0, &main, [&] {
+    WhenReady(&main, [&] { return CountRequests(server, "POST", "/api/login") > 0; }, [&] {
         during = LockableStates(main);
         abortEnabled = main.ExportingStatus()->btnAbort->isEnabled();
         QTest::keyClick(&main, Qt::Key_Escape);
@@ -430,6 +459,69 @@ void ImportWindowTest::silentServer()
     MessageBox::SetNextAnswer(QMessageBox::Yes);
     main.btnImport->click();
     QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+}
+
+void ImportWindowTest::silentServerCancelAndAbort_data()
+{
+    QTest::addColumn<bool>("chooser");
+    QTest::newRow("Cancel while the safeboxes are listed") << true;
+    QTest::newRow("Abort during the import's login") << false;
+}
+
+// A server that takes the connection and never answers, with waits so long
+// that only the user can end them: the window handles its events meanwhile,
+// and Cancel or Abort ends the wait with nothing shown and nothing changed.
+void ImportWindowTest::silentServerCancelAndAbort()
+{
+    QFETCH(bool, chooser);
+    DevServerFixture server;
+    TSilentServer silent;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    DefaultTransferOptions().LowSpeedSeconds = 600;
+    DefaultTransferOptions().TotalTimeoutMs = 600000;
+    main.edtVmrUrl->setText(QString::fromStdString(silent.baseUrl()));
+    const QList<bool> before = LockableStates(main);
+    const QString safebox = main.edtSafeBox->text();
+
+    // Events handled while the request hangs: this timer keeps firing.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    int ticksAtPress = -1;
+    bool waitShown = false;
+    const auto hanging = [&] { return silent.acceptedCount() > 0 && ticks >= 3; };
+    if (chooser) {
+        WhenReady(&main, hanging, [&] {
+            auto* loading = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            waitShown = loading && loading->isVisible();
+            ticksAtPress = ticks;
+            if (loading)
+                QTest::mouseClick(loading->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        main.sbtnSafeboxes->click();
+    } else {
+        TExportingStatus* status = main.ExportingStatus();
+        WhenReady(&main, hanging, [&] {
+            waitShown = status->isVisible();
+            ticksAtPress = ticks;
+            QTest::mouseClick(status->btnAbort, Qt::LeftButton);
+        });
+        main.btnImport->click();
+    }
+
+    QVERIFY(waitShown);
+    QVERIFY(ticksAtPress >= 3);
+    QCOMPARE(ShownMessages(), QStringList());
+    QCOMPARE(main.edtSafeBox->text(), safebox);
+    QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+    QCOMPARE(LockableStates(main), before);
+    QVERIFY(!main.ReportWin()->isVisible());
+    QVERIFY(!main.ExportingStatus()->isVisible());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(StrayWindows(&main).isEmpty());
 }
 
 QTEST_MAIN(ImportWindowTest)
