@@ -40,6 +40,7 @@ bool WithCancel(QWidget* parent, std::atomic<bool>& cancel, const std::function<
     wait.setAutoReset(false);
     wait.setAutoClose(false);
     wait.setMinimumDuration(0);
+    wait.setMinimumWidth(320);
     wait.show();
 
     TWakeup wakeup;
