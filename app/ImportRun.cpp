@@ -45,6 +45,12 @@ bool MeansKeyRefused(const TVmr& session)
 
 TImportRun::TImportRun(IImportView& view) : FView(view)
 {
+    // Called on a worker thread: only atomics, and a wake-up for the run.
+    FRateLimit.SetObserver([this](std::chrono::seconds wait) {
+        FLastWait = wait.count();
+        ++FLimitEvents;
+        FWakeup.Notify();
+    });
 }
 
 TImportRun::~TImportRun()
@@ -88,17 +94,23 @@ QString TImportRun::UnreachableReason()
     return QStringLiteral("%1 accounts in a row ended in a connection failure or time-out").arg(kUnreachableInARow);
 }
 
+QString TImportRun::SlowDownText(long long seconds)
+{
+    return QStringLiteral("Server asks to slow down: waiting %1 s").arg(seconds);
+}
+
 QString TImportRun::ProgressLine(int done, int ticked, const QString& title)
 {
     return QStringLiteral("%1 of %2: %3").arg(done).arg(ticked).arg(title);
 }
 
-std::unique_ptr<TVmr> TImportRun::MakeSession(const TImportLogin& login) const
+std::unique_ptr<TVmr> TImportRun::MakeSession(const TImportLogin& login)
 {
     auto session = std::make_unique<TVmr>(login.Url, login.Domain, login.UserName, login.Password);
     if (FOptions)
         session->SetTransferOptions(*FOptions);
     session->SetCancelFlag(&FCancel);
+    session->SetRateLimit(&FRateLimit);
     return session;
 }
 
@@ -260,12 +272,21 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
     FUnreachableRun = 0;
     std::optional<QString> stop;
     std::size_t next = 0;
+    TSessionGovernor governor(FSessions);
+    int limitEvents = FLimitEvents;
     while (true) {
+        if (const int events = FLimitEvents; events != limitEvents) {
+            limitEvents = events;
+            governor.Limited();
+            FView.ShowSlowDown(SlowDownText(FLastWait));
+        }
         // Results are taken in list order, whatever order they came in.
         while (!FJobs.empty() && FJobs.front()->Done) {
             std::unique_ptr<TJob> job = std::move(FJobs.front());
             FJobs.erase(FJobs.begin());
             job->Thread.join();
+            if (job->Ticked && !job->Cut)
+                governor.AccountDone();
             std::optional<QString> reason = Commit(*job, accounts);
             if (reason && !stop && !aborted) {
                 stop = std::move(reason);
@@ -281,7 +302,7 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
             }
         }
         const bool ending = aborted || stop;
-        while (!ending && next < accounts.size() && int(FJobs.size()) < FSessions)
+        while (!ending && next < accounts.size() && int(FJobs.size()) < governor.Current())
             Start(int(next++), boxId, accounts);
         if (FJobs.empty() && (ending || next >= accounts.size()))
             break;
@@ -367,6 +388,7 @@ void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
 TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts)
 {
     FCancel = false;
+    FRateLimit.Restart();
     std::unique_ptr<TVmr> session;
     TSafeboxList list;
     TImportResult result;

@@ -2,11 +2,13 @@
 
 #include "app/Wakeup.h"
 #include "model/KeeTypes.h"
+#include "server/RateLimit.h"
 #include "server/SafeboxListing.h"
 #include "server/TransferOptions.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -71,6 +73,9 @@ public:
     // The run stopped by itself, for this reason: the report's closing line
     // (see TReportText::ReportStop). Called just before FinishReport.
     virtual void ReportStop(const QString& reason) = 0;
+    // The server asked to slow down: this text ("Server asks to slow down:
+    // waiting N s") shown where the user sees the run's progress.
+    virtual void ShowSlowDown(const QString& text) = 0;
     // The main window repainted at the very end of every run.
     virtual void Repaint() = 0;
 };
@@ -92,6 +97,35 @@ struct TImportResult
     TImportOutcome Outcome = TImportOutcome::LoginFailed;
     int Ok = 0;     // accounts created
     int Errors = 0; // failed account creations plus failed file uploads
+};
+
+// How many accounts may be on their way now: halved (at least 1) whenever the
+// server asks to slow down, and one more after every kRaiseAfter accounts done
+// without that, up to the number chosen.
+class TSessionGovernor
+{
+public:
+    static constexpr int kRaiseAfter = 50;
+
+    explicit TSessionGovernor(int sessions) : FChosen(sessions), FCurrent(sessions) {}
+    int Current() const { return FCurrent; }
+    void Limited()
+    {
+        FCurrent = std::max(1, FCurrent / 2);
+        FCalm = 0;
+    }
+    void AccountDone()
+    {
+        if (++FCalm < kRaiseAfter)
+            return;
+        FCalm = 0;
+        FCurrent = std::min(FChosen, FCurrent + 1);
+    }
+
+private:
+    int FChosen;
+    int FCurrent;
+    int FCalm = 0;
 };
 
 // The import run without a window: one session to find the safebox, the
@@ -133,6 +167,8 @@ public:
     // How many accounts may be on their way at once; bounded to kMinSessions..kMaxSessions. One by default.
     void SetSessions(int sessions);
     int Sessions() const { return FSessions; }
+    // Where the waits for a server that says "slow down" take their time (tests give a fake one).
+    void SetWaitClock(IWaitClock& clock) { FRateLimit.SetClock(clock); }
 
     static constexpr int kMinSessions = 1;
     static constexpr int kMaxSessions = 16;
@@ -150,11 +186,12 @@ public:
     static QString UnreachableReason();
     // The progress window's account line: how many ticked accounts are done, and the latest one.
     static QString ProgressLine(int done, int ticked, const QString& title);
+    static QString SlowDownText(long long seconds);
 
 private:
     struct TJob;
 
-    std::unique_ptr<TVmr> MakeSession(const TImportLogin& login) const;
+    std::unique_ptr<TVmr> MakeSession(const TImportLogin& login);
     TImportResult Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
                         TSafeboxList& list);
     // Runs work on a worker thread and waits for it in the view; Abort cuts it.
@@ -183,6 +220,10 @@ private:
     // Raised by Abort (after Yes) and by a stop: cuts logins and listings, starts nothing new.
     std::atomic<bool> FCancel{false};
     TWakeup FWakeup;
+    TRateLimit FRateLimit;
+    // Raised by every wait that the server asks for, with its length.
+    std::atomic<int> FLimitEvents{0};
+    std::atomic<long long> FLastWait{0};
     std::vector<std::unique_ptr<TJob>> FJobs; // in flight, in list order
 };
 

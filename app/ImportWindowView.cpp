@@ -117,6 +117,14 @@ void TImportWindowView::ReportStop(const QString& reason)
     FMain.ReportWin()->ReportStop(reason);
 }
 
+void TImportWindowView::ShowSlowDown(const QString& text)
+{
+    TExportingStatus* status = FMain.ExportingStatus();
+    status->stAccount->setText(text);
+    if (status->isVisible())
+        status->repaint();
+}
+
 void TImportWindowView::Repaint()
 {
     FMain.update();

@@ -29,6 +29,7 @@ public:
     void ReportError(const QString& name, const QString& text) override;
     void FinishReport(int ok, int errors, bool aborted) override;
     void ReportStop(const QString& reason) override;
+    void ShowSlowDown(const QString& text) override;
     void Repaint() override;
 
 private:

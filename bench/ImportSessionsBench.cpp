@@ -43,6 +43,7 @@ public:
     }
     void FinishReport(int, int, bool) override {}
     void ReportStop(const QString& reason) override { std::fprintf(stderr, "stopped: %s\n", qPrintable(reason)); }
+    void ShowSlowDown(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     void Repaint() override {}
 
 private:

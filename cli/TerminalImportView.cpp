@@ -96,6 +96,14 @@ void TTerminalImportView::Wait(TWakeup& wakeup)
     wakeup.WaitFor(std::chrono::milliseconds(100));
 }
 
+void TTerminalImportView::ShowSlowDown(const QString& text)
+{
+    // A line of its own, on a terminal or not: it explains a pause.
+    if (FShowProgress)
+        std::fputs("\r\033[K", stderr);
+    PrintLine(stderr, text);
+}
+
 bool TTerminalImportView::Aborted() const
 {
     return gInterrupted != 0;

@@ -34,6 +34,7 @@ public:
     void ReportError(const QString& name, const QString& text) override { FReport.ReportError(name, text); }
     void FinishReport(int ok, int errors, bool aborted) override;
     void ReportStop(const QString& reason) override { FReport.ReportStop(reason); }
+    void ShowSlowDown(const QString& text) override;
     void Repaint() override {}
 
 private:

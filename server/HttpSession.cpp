@@ -13,6 +13,7 @@ struct TTransfer
     bool AtHeaderStart = true;
     QByteArray StatusLine;
     QByteArray Location;
+    QByteArray RetryAfter;
     const QByteArray* Upload = nullptr;
     qsizetype UploadPos = 0;
     // Set only for a request that may be cut.
@@ -49,12 +50,16 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
     if (transfer->AtHeaderStart) {
         transfer->StatusLine = line;
         transfer->Location.clear();
+        transfer->RetryAfter.clear();
         transfer->AtHeaderStart = false;
     } else if (line.isEmpty()) {
         transfer->AtHeaderStart = true;
     } else if (line.size() > 9 && qstrnicmp(line.constData(), "location:", 9) == 0) {
         if (transfer->Location.isEmpty())
             transfer->Location = line.mid(9).trimmed();
+    } else if (line.size() > 12 && qstrnicmp(line.constData(), "retry-after:", 12) == 0) {
+        if (transfer->RetryAfter.isEmpty())
+            transfer->RetryAfter = line.mid(12).trimmed().left(64);
     }
     return bytes;
 }
@@ -144,6 +149,19 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
 
 THttpReply THttpSession::Perform(const THttpRequest& request)
 {
+    for (int attempt = 1;; ++attempt) {
+        THttpReply reply = PerformOnce(request);
+        if (!FRateLimit || !reply.Answered)
+            return reply;
+        const auto wait = FRateLimit->NextWait(reply.Status, reply.RetryAfter, attempt);
+        // The server did not take the request, so sending it again creates nothing twice.
+        if (!wait || !FRateLimit->Wait(*wait, FCancel))
+            return reply;
+    }
+}
+
+THttpReply THttpSession::PerformOnce(const THttpRequest& request)
+{
     THttpReply reply;
     if (!FEasy) {
         reply.Failure = QStringLiteral("The HTTP client could not be created");
@@ -196,6 +214,7 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.Status);
         reply.StatusLine = std::move(transfer.StatusLine);
         reply.Location = std::move(transfer.Location);
+        reply.RetryAfter = std::move(transfer.RetryAfter);
         reply.Body = std::move(transfer.Body);
     } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         reply.Failure = QStringLiteral("The server's reply is longer than %1 bytes").arg(FMaxReplyBytes);

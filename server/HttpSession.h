@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/CurlHandles.h"
+#include "server/RateLimit.h"
 #include "server/TransferOptions.h"
 
 #include <QByteArray>
@@ -37,6 +38,7 @@ struct THttpReply
     // The first line of the final answer as the server sent it, without its line end.
     QByteArray StatusLine;
     QByteArray Location;
+    QByteArray RetryAfter;
     QByteArray Body;
     // Why there is no answer, when Answered is false.
     QString Failure;
@@ -72,13 +74,20 @@ public:
     // False when libcurl could not make a handle; nothing can be sent then.
     bool Valid() const { return bool(FEasy); }
 
+    // Sends the request; when a rate limit is set and the server says "slow
+    // down", waits as it allows and sends the same request again.
     THttpReply Perform(const THttpRequest& request);
 
     // A flag that ends a request marked MayBeCut within about a second once it
     // is raised (from any thread); null for none. It must outlive the session.
     void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
+    // Null for none: every answer is taken as it comes. It must outlive the session.
+    void SetRateLimit(TRateLimit* limit) { FRateLimit = limit; }
 
 private:
+    THttpReply PerformOnce(const THttpRequest& request);
+
+    TRateLimit* FRateLimit = nullptr;
     const std::atomic<bool>* FCancel = nullptr;
     TCurlEasy FEasy;
     std::int64_t FMaxReplyBytes;

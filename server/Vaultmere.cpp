@@ -74,6 +74,7 @@ bool TVmr::Connect()
         return false;
     }
     http->SetCancelFlag(FCancel);
+    http->SetRateLimit(FRateLimit);
     FHTTP = std::move(http);
 
     TFormFields fields;

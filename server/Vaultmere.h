@@ -11,6 +11,7 @@
 
 class TKeePass2VmrEntry;
 class THttpSession;
+class TRateLimit;
 struct THttpReply;
 
 // One login session with a Vaultmere server. Connect logs in and keeps one
@@ -64,6 +65,9 @@ public:
     // progress within about a second; creating requests are never cut. Null
     // for none; it must outlive the session. Takes effect at the next Connect.
     void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
+    // How a server's "slow down" is answered (see TRateLimit); null: not at
+    // all. It must outlive the session. Takes effect at the next Connect.
+    void SetRateLimit(TRateLimit* limit) { FRateLimit = limit; }
 
     // Takes effect at the next Connect. A new session has DefaultTransferOptions().
     void SetTransferOptions(const TTransferOptions& options) { FOptions = options; }
@@ -111,6 +115,7 @@ private:
     bool FUnreachable = false;
     bool FCut = false;
     const std::atomic<bool>* FCancel = nullptr;
+    TRateLimit* FRateLimit = nullptr;
     TTransferOptions FOptions;
 };
 

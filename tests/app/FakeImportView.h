@@ -117,6 +117,7 @@ public:
         Record(QStringLiteral("stop: "), reason);
         report.ReportStop(reason);
     }
+    void ShowSlowDown(const QString& text) override { Record(QStringLiteral("slow: "), text); }
     void ReportError(const QString& name, const QString& text) override
     {
         Record(QStringLiteral("failure: "), name + QLatin1Char(' ') + text);

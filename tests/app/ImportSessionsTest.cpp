@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <regex>
 #include <string>
 
@@ -309,5 +310,124 @@ INSTANTIATE_TEST_SUITE_P(Steps, ImportSessionsCut,
                                                   },
                                                   TImportOutcome::AbortedByUser, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A clock whose waits pass at once; it writes them down.
+class TFakeWaitClock : public IWaitClock
+{
+public:
+    std::chrono::system_clock::time_point Now() const override { return std::chrono::system_clock::now(); }
+    bool Sleep(std::chrono::seconds wait, const std::atomic<bool>*) override
+    {
+        std::function<void(int)> hook;
+        int count = 0;
+        {
+            const std::lock_guard lock(FMutex);
+            FSlept.push_back(wait);
+            count = int(FSlept.size());
+            hook = onSleep;
+        }
+        if (hook)
+            hook(count);
+        return true;
+    }
+    std::vector<std::chrono::seconds> Slept() const
+    {
+        const std::lock_guard lock(FMutex);
+        return FSlept;
+    }
+    std::function<void(int)> onSleep;
+
+private:
+    mutable std::mutex FMutex;
+    std::vector<std::chrono::seconds> FSlept;
+};
+
+struct TSlowDownCase
+{
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int answersBeforeTaken; // 0: the server keeps saying it
+    std::vector<std::chrono::seconds> waits;
+    bool created;
+};
+
+class ImportSessionsSlowDown : public testing::TestWithParam<TSlowDownCase>
+{
+};
+
+TEST_P(ImportSessionsSlowDown, ACreateThatWasNotTakenIsSentAgainAfterTheWait)
+{
+    const auto& c = GetParam();
+    DevServerFixture server;
+    TFakeImportView view;
+    LogInAsAlice(view, server, QStringLiteral("Personal"));
+    view.onConfirm = [&] {
+        TFaultSettings faults;
+        faults.cannedReplies["POST /safe/boxes/1/records/account"] = {429, c.headers, "err,slow down"};
+        server.setFaults(faults);
+    };
+    TFakeWaitClock clock;
+    clock.onSleep = [&](int count) {
+        if (count == c.answersBeforeTaken)
+            server.setFaults({});
+    };
+    auto accounts = MakeAccounts({"A"});
+    TImportRun run(view);
+    run.SetTransferOptions(TestTransferOptions());
+    run.SetWaitClock(clock);
+
+    const auto result = run.Run(view.safeboxName, accounts);
+
+    EXPECT_EQ(clock.Slept(), c.waits);
+    EXPECT_EQ(CountRequests(server, "POST", "/safe/boxes/1/records/account"), int(c.waits.size()) + 1);
+    EXPECT_EQ(result.Ok, c.created ? 1 : 0);
+    const std::map<QString, int> expected = c.created ? std::map<QString, int>{{"A", 1}} : std::map<QString, int>{};
+    EXPECT_EQ(StoredNames(server), expected);
+    EXPECT_EQ(TickedTitles(accounts).isEmpty(), c.created);
+    const QStringList slow = view.EventsStartingWith("slow: ");
+    ASSERT_FALSE(slow.isEmpty());
+    EXPECT_TRUE(slow.front().startsWith(QStringLiteral("slow: Server asks to slow down: waiting ")))
+        << slow.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ImportSessionsSlowDown,
+    testing::Values(TSlowDownCase{"retry_after_twice_then_taken",
+                                  {{"Retry-After", "7"}},
+                                  2,
+                                  {std::chrono::seconds(7), std::chrono::seconds(7)},
+                                  true},
+                    TSlowDownCase{"no_retry_after_until_the_waits_are_used_up",
+                                  {},
+                                  0,
+                                  {std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4),
+                                   std::chrono::seconds(8), std::chrono::seconds(16)},
+                                  false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SessionGovernorTest, HalvesOnSlowDownAndClimbsBackOneAfterEveryFiftyAccounts)
+{
+    TSessionGovernor governor(8);
+    const auto done = [&governor](int accounts) {
+        for (int i = 0; i < accounts; ++i)
+            governor.AccountDone();
+        return governor.Current();
+    };
+    governor.Limited();
+    EXPECT_EQ(governor.Current(), 4);
+    governor.Limited();
+    EXPECT_EQ(governor.Current(), 2);
+    EXPECT_EQ(done(49), 2);
+    EXPECT_EQ(done(1), 3);
+    governor.Limited();
+    governor.Limited();
+    EXPECT_EQ(governor.Current(), 1);
+    EXPECT_EQ(done(30), 1);
+    // A limit answer starts the count of calm accounts again.
+    governor.Limited();
+    EXPECT_EQ(done(49), 1);
+    EXPECT_EQ(done(1), 2);
+    EXPECT_EQ(done(50 * 10), 8);
+}
 
 } // namespace
