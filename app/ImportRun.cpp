@@ -30,8 +30,8 @@ struct TImportRun::TJob
     std::vector<std::optional<std::pair<QString, QString>>> FileFailures; // one per file
     std::exception_ptr Error;
 
+    int BoxId = 0;
     std::atomic<bool> Done{false};
-    std::thread Thread;
 };
 
 namespace {
@@ -56,7 +56,7 @@ TImportRun::TImportRun(IImportView& view) : FView(view)
 TImportRun::~TImportRun()
 {
     FCancel = true;
-    JoinAll();
+    JoinAll(nullptr);
 }
 
 void TImportRun::SetSessions(int sessions)
@@ -204,26 +204,60 @@ void TImportRun::Start(int index, int boxId, TAccountList& accounts)
 {
     auto job = std::make_unique<TJob>();
     job->Index = index;
+    job->BoxId = boxId;
     const TImportLogin login = FView.Login();
     job->Session = MakeSession(login);
     job->Session->SetAccessKey(login.AccessKey);
     job->Account = accounts[std::size_t(index)].get();
     job->Ticked = job->Account->Selected();
     job->Files = job->Account->DataFilesCount();
-    TJob* raw = job.get();
-    // The account is only read while its thread works: its tick changes on
-    // this thread, after the thread is done.
-    job->Thread = std::thread([this, raw, boxId] {
-        try {
-            Work(*raw, boxId, FCancel);
-        } catch (...) {
-            raw->Error = std::current_exception();
-        }
-        raw->Session.reset();
-        raw->Done = true;
-        FWakeup.Notify();
-    });
+    {
+        const std::lock_guard lock(FQueueMutex);
+        FQueue.push_back(job.get());
+    }
+    FQueueCond.notify_one();
     FJobs.push_back(std::move(job));
+}
+
+void TImportRun::WorkerLoop()
+{
+    while (true) {
+        TJob* job = nullptr;
+        {
+            std::unique_lock lock(FQueueMutex);
+            FQueueCond.wait(lock, [this] { return FClosing || (!FQueue.empty() && FRunning < FAllowed); });
+            if (FQueue.empty() || FRunning >= FAllowed)
+                return;
+            job = FQueue.front();
+            FQueue.pop_front();
+            ++FRunning;
+        }
+        RunJob(*job);
+        {
+            const std::lock_guard lock(FQueueMutex);
+            --FRunning;
+        }
+        FQueueCond.notify_one();
+        // The job is the run's again from here on.
+        job->Done = true;
+        FWakeup.Notify();
+    }
+}
+
+void TImportRun::RunJob(TJob& job)
+{
+    // The account is only read while its worker has it: its tick changes on
+    // the run's thread, after the job is done.
+    if (FCancel) {
+        job.Cut = true;
+    } else {
+        try {
+            Work(job, job.BoxId, FCancel);
+        } catch (...) {
+            job.Error = std::current_exception();
+        }
+    }
+    job.Session.reset();
 }
 
 std::optional<QString> TImportRun::Commit(TJob& job, TAccountList& accounts)
@@ -256,18 +290,49 @@ std::optional<QString> TImportRun::Commit(TJob& job, TAccountList& accounts)
     return std::nullopt;
 }
 
-void TImportRun::JoinAll()
+void TImportRun::JoinAll(TAccountList* accounts)
 {
-    for (auto& job : FJobs) {
-        if (job->Thread.joinable())
-            job->Thread.join();
+    {
+        const std::lock_guard lock(FQueueMutex);
+        FClosing = true;
+        // Queued accounts not started yet are dropped; the workers finish what they hold.
+        FQueue.clear();
+    }
+    FQueueCond.notify_all();
+    for (std::thread& worker : FWorkers)
+        worker.join();
+    FWorkers.clear();
+    // An account created while the run was being left (an exception) is still
+    // unticked, so that a second run does not create it again.
+    for (const auto& job : FJobs) {
+        if (accounts && job->Done && job->Created && !job->Error) {
+            (*accounts)[std::size_t(job->Index)]->SetSelected(false);
+            FView.AccountUnticked(job->Index);
+        }
     }
     FJobs.clear();
+    const std::lock_guard lock(FQueueMutex);
+    FClosing = false;
+    FRunning = 0;
+}
+
+void TImportRun::AskAboutAbort(bool& aborted, bool stopping)
+{
+    if (!FView.Aborted() || aborted || stopping)
+        return;
+    if (FView.ConfirmAbort(AbortQuestion())) {
+        aborted = true;
+        FCancel = true;
+    } else {
+        FView.SetAborted(false);
+    }
 }
 
 std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, bool& aborted)
 {
     FTicked = int(std::count_if(accounts.begin(), accounts.end(), [](const auto& a) { return a->Selected(); }));
+    while (int(FWorkers.size()) < FSessions)
+        FWorkers.emplace_back([this] { WorkerLoop(); });
     FDone = 0;
     FUnreachableRun = 0;
     std::optional<QString> stop;
@@ -284,7 +349,6 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
         while (!FJobs.empty() && FJobs.front()->Done) {
             std::unique_ptr<TJob> job = std::move(FJobs.front());
             FJobs.erase(FJobs.begin());
-            job->Thread.join();
             if (job->Ticked && !job->Cut)
                 governor.AccountDone();
             std::optional<QString> reason = Commit(*job, accounts);
@@ -292,17 +356,18 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
                 stop = std::move(reason);
                 FCancel = true;
             }
+            // Abort is looked at after every account, as well as while waiting.
+            AskAboutAbort(aborted, stop.has_value());
         }
-        if (FView.Aborted() && !aborted && !stop) {
-            if (FView.ConfirmAbort(AbortQuestion())) {
-                aborted = true;
-                FCancel = true;
-            } else {
-                FView.SetAborted(false);
-            }
-        }
+        AskAboutAbort(aborted, stop.has_value());
         const bool ending = aborted || stop;
-        while (!ending && next < accounts.size() && int(FJobs.size()) < governor.Current())
+        {
+            const std::lock_guard lock(FQueueMutex);
+            FAllowed = governor.Current();
+        }
+        FQueueCond.notify_all();
+        // As many again wait in the queue, so a worker never waits for this thread.
+        while (!ending && next < accounts.size() && int(FJobs.size()) < 2 * governor.Current())
             Start(int(next++), boxId, accounts);
         if (FJobs.empty() && (ending || next >= accounts.size()))
             break;
@@ -369,11 +434,11 @@ TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accoun
     return result;
 }
 
-void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
+void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list, TAccountList& accounts)
 {
     // Logins in progress are cut; records already sent are awaited.
     FCancel = true;
-    JoinAll();
+    JoinAll(&accounts);
     FCancel = false;
     FOk = 0;
     FErrors = 0;
@@ -395,10 +460,10 @@ TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts
     try {
         result = Steps(safeboxName, accounts, session, list);
     } catch (...) {
-        CleanUp(session, list);
+        CleanUp(session, list, accounts);
         throw;
     }
-    CleanUp(session, list);
+    CleanUp(session, list, accounts);
     return result;
 }
 

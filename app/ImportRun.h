@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class TVmr;
@@ -199,15 +203,23 @@ private:
     bool OffThread(const std::function<void()>& work);
     // The loop over the accounts; the reason when the run stopped by itself.
     std::optional<QString> ImportAll(int boxId, TAccountList& accounts, bool& aborted);
+    // Queues the account for the workers; the login values are read now.
     void Start(int index, int boxId, TAccountList& accounts);
+    // A worker thread: takes queued accounts in list order while fewer than
+    // FAllowed are in progress.
+    void WorkerLoop();
+    void RunJob(TJob& job);
     // On the job's own thread: what one account costs.
     static void Work(TJob& job, int boxId, const std::atomic<bool>& cancel);
     // Takes a finished job's result; the reason when the run must stop.
     std::optional<QString> Commit(TJob& job, TAccountList& accounts);
-    void JoinAll();
+    // Ends the workers; with the list, unticks what they created after the last result was taken.
+    void JoinAll(TAccountList* accounts);
+    // After Abort: the question; on Yes nothing new starts and logins in progress are cut.
+    void AskAboutAbort(bool& aborted, bool stopping);
     void UpdateProgress(const std::optional<QString>& text);
     void ReportFailure(const QString& name, const QString& msg, const QString& subj);
-    void CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list);
+    void CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list, TAccountList& accounts);
 
     IImportView& FView;
     std::optional<TTransferOptions> FOptions;
@@ -224,7 +236,17 @@ private:
     // Raised by every wait that the server asks for, with its length.
     std::atomic<int> FLimitEvents{0};
     std::atomic<long long> FLastWait{0};
-    std::vector<std::unique_ptr<TJob>> FJobs; // in flight, in list order
+    std::vector<std::unique_ptr<TJob>> FJobs; // queued or in progress, in list order
+
+    // The workers and their queue. A worker goes straight on to the next queued
+    // account, so one session at a time costs no hand-over between threads.
+    std::mutex FQueueMutex;
+    std::condition_variable FQueueCond;
+    std::deque<TJob*> FQueue;
+    int FRunning = 0;
+    int FAllowed = 1;
+    bool FClosing = false;
+    std::vector<std::thread> FWorkers;
 };
 
 // The safebox that an import goes to: fills List from the session

@@ -129,7 +129,10 @@ struct TStopCase
     // Sets the view and the server up, given the number of requests made before the loop.
     std::function<void(TFakeImportView&, DevServerFixture&, int)> setUp;
     QString reason;
-    QStringList failed;
+    // Failures come first in list order: at least this many (all that were
+    // sure to be on their way), and no more than were started before the stop.
+    int leastFailed;
+    int mostFailed;
 };
 
 class ImportSessionsStop : public testing::TestWithParam<TStopCase>
@@ -142,14 +145,17 @@ TEST_P(ImportSessionsStop, TheRunStopsAndSaysWhy)
     DevServerFixture server;
     TFakeImportView view;
     LogInAsAlice(view, server, QStringLiteral("Personal"));
-    const QStringList titles = Titles(8);
+    const QStringList titles = Titles(12);
     auto accounts = MakeAccounts(titles);
     view.onConfirm = [&] { c.setUp(view, server, int(server.requests().size())); };
 
     const auto result = RunWithSessions(view, accounts, c.sessions, ImpatientOptions());
 
     EXPECT_EQ(result.Outcome, TImportOutcome::Stopped);
-    EXPECT_EQ(FailureNames(view), c.failed);
+    const QStringList failed = FailureNames(view);
+    EXPECT_EQ(failed, titles.mid(0, failed.size()));
+    EXPECT_GE(failed.size(), c.leastFailed);
+    EXPECT_LE(failed.size(), c.mostFailed);
     EXPECT_EQ(result.Ok, 0);
     EXPECT_EQ(TickedTitles(accounts), titles);
     EXPECT_TRUE(StoredNames(server).empty());
@@ -162,26 +168,23 @@ void WrongKeyFromTheLoopOn(TFakeImportView& view, DevServerFixture&, int)
 {
     TImportLogin wrong = view.login;
     wrong.AccessKey = QStringLiteral("not the key");
-    for (int call = 1; call <= 8; ++call)
+    for (int call = 1; call <= 12; ++call)
         view.loginByCall[call] = wrong;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ImportSessionsStop,
-    testing::Values(TStopCase{"refused_key_one_session", 1, WrongKeyFromTheLoopOn, TImportRun::KeyRefusedReason(),
-                              {"Acct01"}},
+    testing::Values(TStopCase{"refused_key_one_session", 1, WrongKeyFromTheLoopOn, TImportRun::KeyRefusedReason(), 1, 2},
                     // The accounts already on their way are awaited and reported.
-                    TStopCase{"refused_key_four_sessions", 4, WrongKeyFromTheLoopOn, TImportRun::KeyRefusedReason(),
-                              {"Acct01", "Acct02", "Acct03", "Acct04"}},
-                    TStopCase{"three_time_outs",
-                              1,
+                    TStopCase{"refused_key_four_sessions", 4, WrongKeyFromTheLoopOn, TImportRun::KeyRefusedReason(), 4,
+                              8},
+                    TStopCase{"three_time_outs", 1,
                               [](TFakeImportView&, DevServerFixture& server, int made) {
                                   TFaultSettings faults;
                                   faults.hangFromRequest = made + 1;
                                   server.setFaults(faults);
                               },
-                              TImportRun::UnreachableReason(),
-                              {"Acct01", "Acct02", "Acct03"}}),
+                              TImportRun::UnreachableReason(), 3, 4}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The server goes silent after some accounts, the run stops; once it is back,
