@@ -1,5 +1,9 @@
 #include "app/AccountsModel.h"
 
+#include "csv/CsvRecords.h"
+
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace {
@@ -87,9 +91,13 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const
             return QString();
         if (index.column() == 0)
             return TickMark(account->Selected());
-        return u' ' + FieldOf(*account, index.column());
+        // A note of several lines keeps the row one line high.
+        return u' ' + FirstLineOf(FieldOf(*account, index.column()));
     case Qt::ToolTipRole:
-        return account && index.column() > 0 ? AccountHint(*account) : kGridHint;
+        // A tool tip that looks like markup is shown as rich text; the file's
+        // text must show as it is, so the hint goes as escaped, preformatted text.
+        return account && index.column() > 0 ? Qt::convertFromPlainText(AccountHint(*account), Qt::WhiteSpacePre)
+                                             : kGridHint;
     default:
         return {};
     }

@@ -4,7 +4,9 @@
 #include "server/Vaultmere.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -67,6 +69,27 @@ void TImportRun::SetSessions(int sessions)
 QString TImportRun::ConnectionErrorText(const QString& errorMsg)
 {
     return QStringLiteral("Connection error: %1").arg(errorMsg);
+}
+
+QString TImportRun::ListingErrorText(const QString& errorMsg)
+{
+    return QStringLiteral("Cannot list the safeboxes: %1").arg(errorMsg);
+}
+
+QString TImportRun::AmbiguousText(const QString& safeboxName, const TSafeboxList& list,
+                                  const std::vector<int>& candidates, bool containingOnly)
+{
+    QString text = containingOnly
+                       ? QStringLiteral("No safebox is named \"%1\"; these contain it (give the id of the one you "
+                                        "mean):")
+                             .arg(safeboxName)
+                       : QStringLiteral("More than one safebox is named \"%1\" (give the id of the one you mean):")
+                             .arg(safeboxName);
+    for (const int index : candidates) {
+        const TSafeboxEntry& entry = list[std::size_t(index)];
+        text += QStringLiteral("\n  %1\t%2").arg(entry.Id).arg(entry.Text);
+    }
+    return text;
 }
 
 QString TImportRun::NotFoundText(const QString& safeboxName)
@@ -377,8 +400,39 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
     return stop;
 }
 
-TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
-                                TSafeboxList& list)
+std::optional<TImportOutcome> TImportRun::FindTarget(bool listed, TVmr& session, const QString& safeboxName,
+                                                     std::optional<int> safeboxId, TSafeboxList& list, int& index)
+{
+    if (safeboxName.isEmpty() && !safeboxId) {
+        FView.ShowError(NotFoundText(safeboxName));
+        return TImportOutcome::NotFound;
+    }
+    // A safebox missing from a partial list could be the one meant, and a
+    // looser match among the rest would then pick another: nothing is
+    // guessed from an incomplete list.
+    if (!listed) {
+        FView.ShowError(ListingErrorText(session.ErrorMsg()));
+        return TImportOutcome::ListingFailed;
+    }
+    const TSafeboxLookup lookup = MatchSafebox(list, safeboxName, safeboxId, FStrict);
+    switch (lookup.Match) {
+    case TSafeboxMatch::Found:
+        index = lookup.Index;
+        return std::nullopt;
+    case TSafeboxMatch::NotFound:
+        FView.ShowError(NotFoundText(safeboxId ? QString::number(*safeboxId) : safeboxName));
+        return TImportOutcome::NotFound;
+    case TSafeboxMatch::Ambiguous:
+    case TSafeboxMatch::ContainingOnly:
+        FView.ShowError(
+            AmbiguousText(safeboxName, list, lookup.Candidates, lookup.Match == TSafeboxMatch::ContainingOnly));
+        return TImportOutcome::Ambiguous;
+    }
+    return TImportOutcome::NotFound;
+}
+
+TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> safeboxId, TAccountList& accounts,
+                                std::unique_ptr<TVmr>& session, TSafeboxList& list)
 {
     FView.SetBusy(true);
     // The progress window's Abort ends the first login and the listing too.
@@ -404,14 +458,15 @@ TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accoun
     FView.SetBusy(false);
 
     int found = -1;
-    bool matched = false;
-    if (!OffThread([&] { matched = FindSafebox(*session, safeboxName, list, found); }))
+    // An empty name with no id matches nothing and asks the server nothing.
+    bool listed = false;
+    if ((!safeboxName.isEmpty() || safeboxId) &&
+        !OffThread([&] { listed = session->GetSafeboxList(list); }))
         return {TImportOutcome::Cancelled, 0, 0};
     FView.ShowProgress(false);
-    if (!matched) {
-        FView.ShowError(NotFoundText(safeboxName));
-        return {TImportOutcome::NotFound, 0, 0};
-    }
+    if (const std::optional<TImportOutcome> failed = FindTarget(listed, *session, safeboxName, safeboxId, list, found))
+        return {*failed, 0, 0};
+    FView.TargetChosen(list[std::size_t(found)]);
     if (!FView.ConfirmImport(ConfirmText(list[std::size_t(found)].Text)))
         return {TImportOutcome::Declined, 0, 0};
 
@@ -450,7 +505,7 @@ void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list, TAc
     FView.Repaint();
 }
 
-TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts)
+TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts, std::optional<int> safeboxId)
 {
     FCancel = false;
     FRateLimit.Restart();
@@ -458,7 +513,7 @@ TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts
     TSafeboxList list;
     TImportResult result;
     try {
-        result = Steps(safeboxName, accounts, session, list);
+        result = Steps(safeboxName, safeboxId, accounts, session, list);
     } catch (...) {
         CleanUp(session, list, accounts);
         throw;
@@ -488,6 +543,50 @@ int FindSafeboxEntry(const TSafeboxList& list, const QString& name)
             found = int(i);
     }
     return found;
+}
+
+TSafeboxLookup MatchSafebox(const TSafeboxList& list, const QString& name, std::optional<int> id, bool strict)
+{
+    TSafeboxLookup lookup;
+    if (id) {
+        const auto it = std::find_if(list.begin(), list.end(), [&](const TSafeboxEntry& e) { return e.Id == *id; });
+        if (it != list.end()) {
+            lookup.Match = TSafeboxMatch::Found;
+            lookup.Index = int(it - list.begin());
+        }
+        return lookup;
+    }
+    if (!strict) {
+        lookup.Index = FindSafeboxEntry(list, name);
+        lookup.Match = lookup.Index >= 0 ? TSafeboxMatch::Found : TSafeboxMatch::NotFound;
+        return lookup;
+    }
+    if (name.isEmpty())
+        return lookup;
+    const QString inContainer = QLatin1Char('/') + name;
+    const std::array<std::function<bool(const QString&)>, 3> passes{
+        [&](const QString& text) { return text.compare(name, Qt::CaseInsensitive) == 0; },
+        [&](const QString& text) { return text == inContainer; },
+        [&](const QString& text) { return text.contains(name, Qt::CaseInsensitive); },
+    };
+    for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (passes[pass](list[i].Text))
+                lookup.Candidates.push_back(int(i));
+        if (lookup.Candidates.empty())
+            continue;
+        if (pass == passes.size() - 1) {
+            lookup.Match = TSafeboxMatch::ContainingOnly;
+        } else if (lookup.Candidates.size() > 1) {
+            lookup.Match = TSafeboxMatch::Ambiguous;
+        } else {
+            lookup.Match = TSafeboxMatch::Found;
+            lookup.Index = lookup.Candidates.front();
+            lookup.Candidates.clear();
+        }
+        return lookup;
+    }
+    return lookup;
 }
 
 bool FindSafebox(TVmr& session, const QString& name, TSafeboxList& list, int& index)

@@ -9,7 +9,10 @@ that the loader has to number them.
 The same arguments always give the same bytes: only Random.random() is used, whose sequence for a
 given integer seed Python keeps stable across versions.
 
-usage: gen_csv.py OUT [--lines N] [--seed S]
+With --note-lines N above 1 every record carries a note of N lines, always quoted, its lines
+joined by CR LF inside the field: one record then spans N lines of the file.
+
+usage: gen_csv.py OUT [--lines N] [--seed S] [--note-lines N]
 """
 
 import argparse
@@ -30,8 +33,9 @@ SYMBOLS = "!#$%&*+-./:=?@^_~"
 
 
 class Gen:
-    def __init__(self, seed):
+    def __init__(self, seed, note_lines=1):
         self.rng = random.Random(seed)
+        self.note_lines = note_lines
 
     def below(self, n):
         return int(self.rng.random() * n)
@@ -75,8 +79,12 @@ class Gen:
             self.password(),
             "2024-%02d-%02d %02d:%02d" % (1 + self.below(12), 1 + self.below(28), self.below(24), self.below(60)),
         )
+        if self.note_lines > 1:
+            note = "\r\n".join(self.words(1, 5) for _ in range(self.note_lines))
+            cells = cells[:2] + ('"' + note.replace('"', '""') + '"',) + cells[3:]
         # An empty field is never quoted: the quotes would only add noise.
-        return ",".join(self.field(c) if c else c for c in cells)
+        return ",".join(c if i == 2 and self.note_lines > 1 else (self.field(c) if c else c)
+                        for i, c in enumerate(cells))
 
 
 def main():
@@ -84,9 +92,10 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--seed", type=int, default=20240611)
+    parser.add_argument("--note-lines", type=int, default=1)
     args = parser.parse_args()
 
-    gen = Gen(args.seed)
+    gen = Gen(args.seed, args.note_lines)
     with open(args.out, "w", encoding="utf-8", newline="") as out:
         out.write("Title,Description,Notes,Tags,URL,Login,Password,Modified\r\n")
         batch = []

@@ -1,5 +1,6 @@
 #include "csv/CsvParser.h"
 
+#include "csv/CsvRecords.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
 
@@ -7,6 +8,13 @@
 
 QChar DetectCsvSeparator(QStringView line)
 {
+    // Only the first line of a record that spans several counts.
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\r' || line[i] == u'\n') {
+            line = line.first(i);
+            break;
+        }
+    }
     if (line.contains(u'\t'))
         return u'\t';
     return line.count(u';') > line.count(u',') ? QChar(u';') : QChar(u',');
@@ -61,7 +69,16 @@ void TCsvFile::LoadFromStrings(const QStringList& rows)
 void TCsvFile::LoadFromReader(TTextReader& reader)
 {
     TCsvLines lines;
-    reader.ReadLines([&lines](QStringView line) { lines.Append(line); });
+    TCsvRecordReader records(reader, FSeparator, FQuote);
+    while (records.Next()) {
+        // A field still open at the end stays in the last record, which then
+        // fails to parse; one open past the bounds cannot be stored at all.
+        if (records.Fault() == TCsvFault::TooLong)
+            throw Exception(CsvRecordErrorMessage(records.Fault(), records.FaultLine()));
+        lines.Append(records.Text());
+    }
+    if (FSeparator == u'\0')
+        FSeparator = records.Separator();
     ReplaceLines(lines);
 }
 
@@ -160,6 +177,13 @@ bool TCsvFile::GetEmptyRow(int row) const
     if (row < 1 || row > RowCount())
         throw EListError(ListIndexMessage(row - 1));
     return Lines().At(row - 1).isEmpty();
+}
+
+QStringView TCsvFile::RowText(int row) const
+{
+    if (row < 1 || row > RowCount())
+        throw EListError(ListIndexMessage(row - 1));
+    return Lines().At(row - 1);
 }
 
 QString TCsvFile::GetAsString(int row, int col)

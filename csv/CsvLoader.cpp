@@ -1,7 +1,7 @@
 #include "csv/CsvFiles.h"
 
 #include "csv/CsvParser.h"
-#include "csv/CsvSplit.h"
+#include "csv/CsvRecords.h"
 #include "csv/StringArena.h"
 #include "csv/TextReader.h"
 #include "csv/UniqueName.h"
@@ -42,29 +42,33 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
     QChar separator = IsCsvSeparator(params.Separator) ? params.Separator : QChar();
 
     // Rows become accounts as the file is read, so that its lines are never all
-    // held at once. The accounts reach the list only once the whole file has
-    // decoded: an encoding error anywhere leaves the list as it was, and a
-    // malformed line keeps the accounts before it.
+    // held at once. A row is a record: one line, or several when a quoted field
+    // holds line breaks. The accounts reach the list only once the whole file
+    // has decoded: an encoding error anywhere leaves the list as it was, and a
+    // malformed record keeps the accounts before it.
     TTextReader reader(device, params.CodePage);
     TAccountList made;
     TNameList names;
     TStringArena texts;
     std::u16string scratch;
     std::vector<QStringView> fields(size_t(lastColumn) + 1); // [0] stays empty, for unmapped fields
-    std::int64_t row = 0;
-    bool malformed = false;
+    TCsvRecordJoiner joiner;
+    std::int64_t line = 0; // file lines read
+    std::int64_t row = 0;  // records begun
+    QString failure;       // the message of the first malformed record in the range
+    // Records are looked at up to the last row of the range, until one fails.
+    const auto scanning = [&] { return lastColumn > 0 && failure.isEmpty() && row <= last; };
 
-    const auto addRow = [&](QStringView line) {
+    // Makes the account of the record of row that starts on file line firstLine.
+    const auto addRow = [&](QStringView record, std::int64_t firstLine) {
         std::fill(fields.begin(), fields.end(), QStringView());
         std::size_t column = 0;
-        const bool wellFormed = SplitCsvLine(line, separator, kCsvQuote, scratch, [&](QStringView text) {
+        const TCsvSplit split = SplitCsvRecord(record, separator, kCsvQuote, scratch, [&](QStringView text) {
             if (++column < fields.size())
                 fields[column] = text;
         });
-        if (!wellFormed) {
-            malformed = true;
-            return;
-        }
+        if (!split.Ok())
+            return split;
         std::array<QStringView, 7> cells;
         bool empty = true;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -72,9 +76,9 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
             empty = empty && cells[i].isEmpty();
         }
         if (empty)
-            return;
-        const QString name =
-            cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(row) : texts.Copy(cells[0]);
+            return split;
+        const QString name = cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(firstLine)
+                                                : texts.Copy(cells[0]);
         auto account = std::make_unique<TKeePass2VmrEntry>(UniqueName(names, name));
         account->SetURL(texts.Copy(cells[4]));
         account->SetUserName(texts.Copy(cells[5]));
@@ -82,21 +86,66 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
         account->SetNotes(texts.Copy(cells[2]));
         account->SetTags(texts.Copy(cells[3]));
         account->SetDescription(texts.Copy(cells[1]));
+        account->SetSourceLine(firstLine);
+        account->SetSourceRow(std::int32_t(row));
         made.push_back(std::move(account));
+        return split;
+    };
+    const auto fail = [&](TCsvFault fault, std::int64_t faultLine) {
+        failure = CsvRecordErrorMessage(fault, faultLine);
+        joiner.Reset();
+    };
+    // A record that is complete: made into an account when it is in the range.
+    const auto takeRecord = [&](QStringView record, std::int64_t firstLine) {
+        if (row < first)
+            return;
+        const TCsvSplit split = addRow(record, firstLine);
+        if (!split.Ok())
+            fail(split.Fault, split.Fault == TCsvFault::OpenQuote ? firstLine : CsvLineAt(record, split.At, firstLine));
     };
 
     try {
-        reader.ReadLines([&](QStringView line) {
+        reader.ReadLines([&](QStringView text) {
+            ++line;
+            if (joiner.Active()) {
+                switch (joiner.Add(text, reader.LineBreak(), line, separator, kCsvQuote)) {
+                case TCsvRecordJoiner::TStep::Open:
+                    return;
+                case TCsvRecordJoiner::TStep::TooLong:
+                    fail(TCsvFault::TooLong, joiner.OpenLine());
+                    return;
+                case TCsvRecordJoiner::TStep::Complete:
+                    takeRecord(joiner.Text(), joiner.FirstLine());
+                    joiner.Reset();
+                    return;
+                }
+            }
             if (++row > kMaxCsvRows)
                 TooManyCsvLines();
-            if (separator.isNull() && !line.isEmpty())
-                separator = DetectCsvSeparator(line);
-            if (lastColumn > 0 && !malformed && row >= first && row <= last)
-                addRow(line);
+            if (separator.isNull() && !text.isEmpty())
+                separator = DetectCsvSeparator(text);
+            if (!scanning())
+                return;
+            if (row >= first) {
+                // Most records are one line: split at once, and gather lines only
+                // when a quoted field runs on.
+                const TCsvSplit split = addRow(text, line);
+                if (split.Fault == TCsvFault::OpenQuote)
+                    joiner.Start(text, reader.LineBreak(), line);
+                else if (!split.Ok())
+                    fail(split.Fault, line);
+                return;
+            }
+            bool opened = false;
+            if (ScanCsvLine(text, separator, kCsvQuote, TCsvScanState::FieldStart, opened) == TCsvScanState::Quoted)
+                joiner.Start(text, reader.LineBreak(), line);
         });
     } catch (const EEncodingError& error) {
         throw EEncodingError(WithCodePageHint(error.Message()));
     }
+    // A quoted field still open at the end would hide the rows after it.
+    if (joiner.Active())
+        fail(TCsvFault::OpenQuote, joiner.OpenLine());
 
     if (accounts.empty()) {
         accounts = std::move(made);
@@ -104,7 +153,7 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
         accounts.reserve(accounts.size() + made.size());
         std::move(made.begin(), made.end(), std::back_inserter(accounts));
     }
-    if (malformed)
-        throw Exception(kCsvReadErrorMessage);
+    if (!failure.isEmpty())
+        throw Exception(failure);
     return true;
 }

@@ -44,14 +44,14 @@ enum class TCsvFieldTag : std::uint8_t
 // quoted parts included.
 QChar DetectCsvSeparator(QStringView line);
 
-// One line of CSV text as fields. Extract parses a line; Text writes the fields
-// back as one line.
+// One record of CSV text as fields. Extract parses a record (a line, or several
+// when a quoted field holds line breaks); Text writes the fields back.
 class TCsvRow
 {
 public:
     TCsvRow();
 
-    // Replaces all fields with those of the line s (without its line break).
+    // Replaces all fields with those of the record s (without the break that ends it).
     // Throws Exception(kCsvReadErrorMessage) for a malformed line; the fields
     // before the fault stay and Extracted() is false.
     void Extract(QStringView s);
@@ -124,7 +124,9 @@ public:
     // Each load detects the separator while none is set, replaces the current
     // sheet's lines and drops a cached row without writing it back.
     void LoadFromStrings(const QStringList& rows);
-    // Reads lines until the reader's data ends; an empty line read at the end is not a line.
+    // Reads records until the reader's data ends, one row each; an empty line
+    // read at the end is not a row. The separator, when none is set, is detected
+    // from the first non-empty line before the records are told apart.
     void LoadFromReader(TTextReader& reader);
     void LoadFromFile(const QString& fileName, TCodePage encoding);
 
@@ -154,6 +156,9 @@ public:
     bool GetEmpty(int row, int col);
     // Whether the stored line is empty; row must be within 1 .. RowCount.
     bool GetEmptyRow(int row) const;
+    // The stored text of row, with the line breaks inside a record that spans
+    // lines; row must be within 1 .. RowCount. Valid until the sheet changes.
+    QStringView RowText(int row) const;
 
     QString GetAsString(int row, int col);
     std::int32_t GetAsInteger(int row, int col);

@@ -61,7 +61,9 @@ void TCsvRow::Extract(QStringView s)
     FExtracted = false;
     FFields.clear();
     std::u16string scratch;
-    if (!SplitCsvLine(s, FSeparator, FQuote, scratch, [this](QStringView text) { FFields.push_back({text.toString()}); }))
+    const TCsvSplit split =
+        SplitCsvRecord(s, FSeparator, FQuote, scratch, [this](QStringView text) { FFields.push_back({text.toString()}); });
+    if (!split.Ok())
         Malformed();
     FExtracted = true;
 }

@@ -4,6 +4,7 @@
 #include "model/AnsiCodePage.h"
 #include "model/Errors.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -14,6 +15,8 @@ namespace {
 
 // Reading in large blocks keeps the number of read calls and decoder calls low.
 constexpr qsizetype kBlockBytes = 64 * 1024;
+// The check of a whole file before it is read needs no decoding, so it reads larger blocks.
+constexpr qsizetype kCheckBytes = 1024 * 1024;
 
 } // namespace
 
@@ -42,11 +45,57 @@ public:
     bool Incomplete() const { return state.remainingChars != 0; }
 };
 
-TTextReader::TTextReader(QIODevice& device, TCodePage codePage)
-    : FDevice(device), FCodePage(codePage), FDecoder(std::make_unique<TCsvDecoder>(CsvDecoder(codePage)))
+TCodePage DecideCodePage(QIODevice& device, TCodePage chosen)
 {
-    if (FCodePage != TCodePage::cpUTF8 && FCodePage != TCodePage::cpUTF16)
-        FCodePage = TCodePage::cpDefault;
+    if (chosen == TCodePage::cpUTF8 || chosen == TCodePage::cpUTF16)
+        return chosen;
+    // The whole file decides: one that turns invalid only near its end is still
+    // read in the code page from its first line on.
+    const qint64 from = device.pos();
+    TUtf8Check check;
+    QByteArray block(kCheckBytes, Qt::Uninitialized);
+    bool valid = true;
+    bool first16le = false;
+    for (bool first = true;; first = false) {
+        const qint64 got = device.read(block.data(), kCheckBytes);
+        if (got < 0)
+            throw EFileError(ReadErrorMessage(device.errorString()));
+        if (got == 0)
+            break;
+        if (first && QByteArrayView(block.constData(), got).startsWith("\xFF\xFE")) {
+            valid = false;
+            first16le = true;
+            break;
+        }
+        if (first && QByteArrayView(block.constData(), got).startsWith("\xEF\xBB\xBF"))
+            break; // a UTF-8 mark decides, whatever follows
+        if (check.Feed(block.constData(), got) >= 0) {
+            valid = false;
+            break;
+        }
+    }
+    if (!device.seek(from))
+        throw EFileError(ReadErrorMessage(device.errorString()));
+    if (!valid)
+        return first16le ? TCodePage::cpUTF16 : TCodePage::cpDefault;
+    return check.Incomplete() ? TCodePage::cpDefault : TCodePage::cpUTF8;
+}
+
+TTextReader::TTextReader(QIODevice& device, TCodePage codePage) : FDevice(&device)
+{
+    if (codePage != TCodePage::cpUTF8 && codePage != TCodePage::cpUTF16) {
+        if (device.isSequential()) {
+            // The decision reads the data twice; a pipe is read into memory once.
+            auto held = std::make_unique<QBuffer>();
+            held->setData(device.readAll());
+            held->open(QIODevice::ReadOnly);
+            FHeld = std::move(held);
+            FDevice = FHeld.get();
+        }
+        codePage = DecideCodePage(*FDevice, codePage);
+    }
+    FCodePage = codePage;
+    FDecoder = std::make_unique<TCsvDecoder>(CsvDecoder(codePage));
 }
 
 TTextReader::~TTextReader() = default;
@@ -80,13 +129,17 @@ QStringView TTextReader::ReadLine()
             }
             const qsizetype start = FPos;
             FPos = end + 1;
-            if (data[end] == u'\r' && FPos < size && data[FPos] == u'\n')
+            FBreak = data[end] == u'\n' ? u"\n" : u"\r";
+            if (data[end] == u'\r' && FPos < size && data[FPos] == u'\n') {
                 ++FPos;
+                FBreak = u"\r\n";
+            }
             return Return(start, end);
         }
         if (FDeviceDone) {
             const qsizetype start = FPos;
             FPos = size;
+            FBreak = {};
             if (start == size)
                 return {};
             return Return(start, size);
@@ -117,9 +170,9 @@ void TTextReader::Fill()
     const qsizetype before = FEnd;
     while (!FDeviceDone && FEnd == before) {
         FBlock.resize(kBlockBytes);
-        const qint64 got = FDevice.read(FBlock.data(), kBlockBytes);
+        const qint64 got = FDevice->read(FBlock.data(), kBlockBytes);
         if (got < 0)
-            throw EFileError(ReadErrorMessage(FDevice.errorString()));
+            throw EFileError(ReadErrorMessage(FDevice->errorString()));
         if (got == 0) {
             FDeviceDone = true;
             if (FCodePage == TCodePage::cpUTF8 && FDecoder->Incomplete())

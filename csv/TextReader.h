@@ -16,15 +16,24 @@ class QFile;
 class QIODevice;
 class TCsvDecoder;
 
+// The encoding a file is read in. UTF-8 and UTF-16 LE stay as chosen. For any
+// other choice the file decides, as a whole: a UTF-8 byte-order mark gives
+// UTF-8, a UTF-16 LE one UTF-16 LE, bytes that are all valid UTF-8 give UTF-8,
+// and anything else the system's ANSI code page (cpDefault). The device must
+// allow seeking; it is left where it was.
+TCodePage DecideCodePage(QIODevice& device, TCodePage chosen);
+
 // Reads lines of text from a device, decoding block by block as it goes.
 // UTF-8 and UTF-16 LE are decoded strictly: bytes that are not valid text throw
 // EEncodingError with the decoder's message. The system's ANSI code page decodes
-// every byte. A byte-order mark of the chosen encoding at the very start is
-// skipped; nothing else is detected. Lines end at CR LF, LF or a lone CR.
+// every byte; it is used only when DecideCodePage gives it. A byte-order mark of
+// the encoding read at the very start is skipped. Lines end at CR LF, LF or a
+// lone CR.
 class TTextReader
 {
 public:
-    // The device must be open for reading and outlive the reader.
+    // The device must be open for reading and outlive the reader. For a code
+    // page other than UTF-8 and UTF-16 LE it is checked first (DecideCodePage).
     TTextReader(QIODevice& device, TCodePage codePage);
     ~TTextReader();
     TTextReader(const TTextReader&) = delete;
@@ -33,8 +42,13 @@ public:
     // The next line without its line break; the empty text once the data has
     // ended. The view is valid until the next call of ReadLine.
     QStringView ReadLine();
+    // The line break that ended the line ReadLine returned last, as it stands
+    // in the data ("\r\n", "\n" or "\r"); empty when the data ended the line.
+    QStringView LineBreak() const { return FBreak; }
     // True once every character has been returned.
     bool EndOfStream();
+    // The encoding the data is read in.
+    TCodePage CodePage() const { return FCodePage; }
 
     // Calls add(QStringView) for every line of the data, as a CSV document reads
     // them: an empty line read when no data remains is not a line.
@@ -62,7 +76,8 @@ private:
     [[noreturn]] static void Fail(const QString& what, std::int64_t line);
     QStringView Return(qsizetype start, qsizetype end);
 
-    QIODevice& FDevice;
+    QIODevice* FDevice;
+    std::unique_ptr<QIODevice> FHeld; // the data of a sequential device, read at once
     TCodePage FCodePage;
     std::unique_ptr<TCsvDecoder> FDecoder;
     QByteArray FBlock;
@@ -74,6 +89,7 @@ private:
     qsizetype FPos = 0;
     qsizetype FEnd = 0;
     QString FLine; // a returned line that had to outlive FText's contents
+    QStringView FBreak;
     bool FDeviceDone = false;
     bool FPendingHigh = false; // the last UTF-16 unit decoded was a high surrogate
     std::int64_t FLinesRead = 0;

@@ -1,5 +1,7 @@
 #include "dialogs/FieldMapModel.h"
 
+#include "csv/CsvRecords.h"
+
 int TFieldMapModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : kLines;
@@ -14,9 +16,17 @@ QVariant TFieldMapModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    const QString& text = FCells[size_t(index.row())][size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return FCells[size_t(index.row())][size_t(index.column())];
+        return FirstLineOf(text);
+    case Qt::ToolTipRole: {
+        const QString& hint = FHints[size_t(index.row())];
+        const bool lines = FirstLineOf(text).size() != text.size();
+        if (hint.isEmpty())
+            return lines ? QVariant(text) : QVariant();
+        return lines ? hint + u'\n' + text : hint;
+    }
     default:
         return {};
     }
@@ -77,9 +87,10 @@ QString TFieldMapModel::Cell(int Line, int Col) const
     return FCells[size_t(Line - 1)][size_t(Col - 1)];
 }
 
-void TFieldMapModel::SetPreview(const QList<QStringList>& Lines)
+void TFieldMapModel::SetPreview(const QList<QStringList>& Lines, const QStringList& Hints)
 {
     for (size_t line = 0; line < size_t(kLines); ++line) {
+        FHints[line] = line < size_t(Hints.size()) ? Hints[qsizetype(line)] : QString();
         const QStringList fields = line < size_t(Lines.size()) ? Lines[qsizetype(line)] : QStringList();
         for (size_t col = 0; col < size_t(kColumns); ++col)
             FCells[line][col] = col < size_t(fields.size()) ? fields[qsizetype(col)] : QString();

@@ -34,11 +34,14 @@ public:
     // The text of the preview cell of line Line and column Col, both from 1.
     QString Cell(int Line, int Col) const;
     // Replaces the whole preview: entry n holds the cells of line n + 1 from
-    // column A on. Lines and cells beyond the grid are not kept.
-    void SetPreview(const QList<QStringList>& Lines);
+    // column A on, and Hints n the tool tip of that line (empty for none). Lines
+    // and cells beyond the grid are not kept. A cell whose text holds line
+    // breaks shows its first line and "…", and the whole text as its tool tip.
+    void SetPreview(const QList<QStringList>& Lines, const QStringList& Hints = {});
     void ClearPreview();
 
 private:
     std::array<QString, kColumns> FFields;
     std::array<std::array<QString, kColumns>, kLines> FCells;
+    std::array<QString, kLines> FHints;
 };

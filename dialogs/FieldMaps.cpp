@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/RowEdit.h"
 #include "csv/CsvParser.h"
+#include "csv/CsvRecords.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
 
@@ -290,25 +291,23 @@ void TFieldMapForm::LoadLines(int CodePageIdx)
 
 void TFieldMapForm::FillPreview()
 {
-    TCsvFile csv;
-    csv.SetSeparator(SeparatorFromName(cbxSeparator->currentText()));
-    csv.LoadFromStrings(FList);
+    QChar separator = SeparatorFromName(cbxSeparator->currentText());
+    if (separator.isNull()) {
+        // No choice: the separator of the first non-empty line, as a load detects it.
+        const auto line = std::find_if(FList.begin(), FList.end(), [](const QString& text) {
+            return !text.isEmpty() && text[0] != u'\r' && text[0] != u'\n';
+        });
+        separator = line == FList.end() ? QChar(u',') : DetectCsvSeparator(*line);
+    }
 
     QList<QStringList> lines;
-    const int count = std::min(csv.RowCount(), TFieldMapModel::kLines);
-    for (int n = 1; n <= count; ++n) {
-        QStringList fields;
-        try {
-            const int shown = std::min(csv.GetRows(n).ColCount(), TFieldMapModel::kColumns);
-            for (int i = 1; i <= shown; ++i)
-                fields << csv.GetAsString(n, i);
-        } catch (const Exception&) {
-            // A line the parser rejects is shown as it stands.
-            fields = QStringList{FList[n - 1]};
-        }
-        lines << fields;
+    QStringList hints;
+    for (const TPreviewRow& row : PreviewRows(FList, separator, TFieldMapModel::kLines, TFieldMapModel::kColumns)) {
+        // A record the loader rejects is shown as it stands, with the reason.
+        lines << row.Fields;
+        hints << (row.Fault == TCsvFault::None ? QString() : CsvFaultText(row.Fault, row.FaultLine));
     }
-    FModel->SetPreview(lines);
+    FModel->SetPreview(lines, hints);
 }
 
 void TFieldMapForm::sgrMapMouseUp(Qt::MouseButton Button, QPoint Pos, [[maybe_unused]] Qt::KeyboardModifiers Shift)

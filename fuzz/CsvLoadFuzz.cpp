@@ -13,10 +13,14 @@
 // Besides crashes, leaks and hangs: a load either returns true or fails with
 // one of the loader's messages, no two of the accounts it makes have names
 // that are equal ignoring letter case, and the outcome is exactly that of the
-// plain way to load: store every line in a document, then read each row of the
-// range cell by cell, numbering names by searching from (2) each time.
+// plain way to load: store every record in a document, then read each row of
+// the range cell by cell, numbering names by searching from (2) each time and
+// counting the file line of each record from the line breaks of those before.
+// Records over several lines come from quoted fields that hold line breaks;
+// the seeds in fuzz/corpus/CsvLoadFuzz have some.
 #include "csv/CsvFiles.h"
 #include "csv/CsvParser.h"
+#include "csv/CsvSplit.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
 #include "tests/support/PlainUniqueName.h"
@@ -108,6 +112,24 @@ TAccountTexts TextsOf(const TKeePass2VmrEntry& account)
             account.URL(),   account.UserName(),    account.Password()};
 }
 
+// Line breaks in a record: CR LF, LF and a lone CR count one each.
+std::int64_t LineBreaks(QStringView text)
+{
+    std::int64_t breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++breaks;
+    }
+    return breaks;
+}
+
+// The loader's message without the English line that names the place.
+QString WithoutPlace(const QString& message)
+{
+    const qsizetype end = message.indexOf(QStringLiteral(".\r\nLine "));
+    return end < 0 ? message : message.first(end);
+}
+
 TOutcome PlainLoad(const QByteArray& bytes, TCsvParamRec params)
 {
     params.Convert();
@@ -126,6 +148,10 @@ TOutcome PlainLoad(const QByteArray& bytes, TCsvParamRec params)
     TOutcome outcome;
     QStringList names;
     const int last = std::min(params.LastRow, csv.RowCount());
+    // The file line on which each row starts: one more than the lines of the rows before.
+    std::vector<std::int64_t> lines{1};
+    for (int row = 1; row <= last; ++row)
+        lines.push_back(lines.back() + 1 + LineBreaks(csv.RowText(row)));
     for (int row = std::max(params.FirstRow, 1); row <= last; ++row) {
         TAccountTexts texts;
         bool empty = true;
@@ -140,8 +166,21 @@ TOutcome PlainLoad(const QByteArray& bytes, TCsvParamRec params)
         }
         if (empty)
             continue;
-        texts[0] = PlainUniqueName(names, texts[0].isEmpty() ? QStringLiteral("accounts - Line %1").arg(row) : texts[0]);
+        texts[0] = PlainUniqueName(
+            names, texts[0].isEmpty() ? QStringLiteral("accounts - Line %1").arg(lines[size_t(row - 1)]) : texts[0]);
         outcome.Accounts.push_back(texts);
+    }
+    // A quoted field never closed runs to the end of the file in the last row;
+    // when that row starts before the range, it hides the rows of the range,
+    // and the load fails rather than find nothing.
+    const bool mapped = std::any_of(columns.begin(), columns.end(), [](int c) { return c >= 1; });
+    if (!outcome.Error && mapped && csv.RowCount() >= 1 && csv.RowCount() < std::max(params.FirstRow, 1) &&
+        csv.RowCount() <= params.LastRow) {
+        std::u16string scratch;
+        const TCsvSplit split = SplitCsvRecord(csv.RowText(csv.RowCount()), csv.Separator(), kCsvQuote, scratch,
+                                               [](QStringView) {});
+        if (split.Fault == TCsvFault::OpenQuote)
+            outcome.Error = kCsvReadErrorMessage;
     }
     return outcome;
 }
@@ -169,9 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(accounts.empty());
         outcome.Error = error.Message();
     } catch (const Exception& error) {
-        // A malformed line inside the range; the rows before it stay loaded.
-        Check(error.Message() == kCsvReadErrorMessage);
-        outcome.Error = error.Message();
+        // A malformed record inside the range; the rows before it stay loaded.
+        // The message names the line, which lies in the file.
+        Check(error.Message().startsWith(kCsvReadErrorMessage + QStringLiteral(".\r\nLine ")));
+        const qsizetype digits = kCsvReadErrorMessage.size() + 8;
+        const qsizetype colon = error.Message().indexOf(u':', digits);
+        bool number = false;
+        const qint64 line = error.Message().mid(digits, colon - digits).toLongLong(&number);
+        Check(number && line >= 1 && line <= bytes.count('\n') + bytes.count('\r') + 1);
+        outcome.Error = WithoutPlace(error.Message());
     }
     CheckAccounts(accounts, params);
 

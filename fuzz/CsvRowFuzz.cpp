@@ -1,4 +1,4 @@
-// Parses one line with TCsvRow::Extract and writes it back with Text.
+// Parses one record with TCsvRow::Extract and writes it back with Text.
 //
 // The first byte chooses the dialect: bits 0-1 the separator (comma, semicolon,
 // tab, or an invalid character the row must ignore), bits 2-3 the quote (double
@@ -7,8 +7,12 @@
 //
 // Besides crashes, a parsed row must survive a round trip: its fields written
 // back as quoted strings and parsed again give the same fields, less trailing
-// empty ones (a line never ends in an empty field).
+// empty ones (a record never ends in an empty field). And the line-by-line scan
+// that tells where a record of a file ends must agree with the splitter: when
+// every line but the last ends inside a quoted field, the text is one record,
+// and the scan's state at its end says how splitting it ends.
 #include "csv/CsvParser.h"
+#include "csv/CsvRecords.h"
 #include "model/Errors.h"
 
 #include <QString>
@@ -70,6 +74,43 @@ void CheckRoundTrip(const TCsvRow& parsed)
     Check(FieldsOf(reparsed) == expected);
 }
 
+// The record's lines with the breaks cut out (CR LF, LF, lone CR).
+std::vector<QStringView> LinesOf(QStringView text)
+{
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.push_back(text.sliced(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.push_back(text.sliced(start));
+    return lines;
+}
+
+void CheckScanAgrees(QStringView text, QChar separator, QChar quote)
+{
+    TCsvScanState state = TCsvScanState::FieldStart;
+    const std::vector<QStringView> lines = LinesOf(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bool opened = false;
+        state = ScanCsvLine(lines[i], separator, quote, state, opened);
+        if (i + 1 < lines.size() && state != TCsvScanState::Quoted)
+            return; // a file's record would end here: the text is more than one
+    }
+    std::u16string scratch;
+    const TCsvSplit split = SplitCsvRecord(text, separator, quote, scratch, [](QStringView) {});
+    if (state == TCsvScanState::Quoted)
+        Check(split.Fault == TCsvFault::OpenQuote);
+    else if (state == TCsvScanState::Broken)
+        Check(split.Fault == TCsvFault::TextAfterQuote);
+    else
+        Check(split.Ok());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -82,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     row.SetQuote(kQuotes[(flags >> 2) & 3]);
     const QString line = LineOf(data + 1, size - 1, flags & 0x10);
 
+    CheckScanAgrees(line, row.Separator(), row.Quote());
     try {
         row.Extract(line);
     } catch (const Exception& error) {

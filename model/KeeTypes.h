@@ -86,6 +86,15 @@ public:
     void SetSelected(bool value) { FSelected = value; }
     void ToogleSelected() { FSelected = !FSelected; }
 
+    // Where the account came from in its CSV file: the line on which its record
+    // starts (for a person looking in an editor) and the record's number, the
+    // row (to pick the record again from the same file read the same way).
+    // 0 when the account was not read from a file.
+    std::int64_t SourceLine() const { return FSourceLine; }
+    void SetSourceLine(std::int64_t value) { FSourceLine = value; }
+    std::int32_t SourceRow() const { return FSourceRow; }
+    void SetSourceRow(std::int32_t value) { FSourceRow = value; }
+
     // Appends the entry's attachment, if it has a length and a name.
     void AddDataFile(PPwEntry entry);
     // Throws EListError for a position outside 0 .. DataFilesCount() - 1.
@@ -103,6 +112,8 @@ private:
     QString FPassword;
     std::vector<std::unique_ptr<TDataFileEntry>> FDataFiles;
     bool FSelected = true;
+    std::int32_t FSourceRow = 0;
+    std::int64_t FSourceLine = 0;
 };
 
 // The owning account list: clearing or destroying it destroys the accounts.

@@ -83,6 +83,9 @@ public:
     void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
     // Null for none: every answer is taken as it comes. It must outlive the session.
     void SetRateLimit(TRateLimit* limit) { FRateLimit = limit; }
+    // The header lines of one request's replies, interim answers and trailers
+    // included, may hold at most this many bytes.
+    static constexpr std::int64_t kMaxHeaderBytes = 256 * 1024;
 
 private:
     THttpReply PerformOnce(const THttpRequest& request);

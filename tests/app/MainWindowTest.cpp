@@ -737,7 +737,7 @@ void MainWindowTest::failedLoadLeavesNothingLoaded()
     QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
     QCOMPARE(shown[0].text, ErrorBoxText(QStringLiteral(
                                 "Soubor se nepoda\u0159ilo p\u0159e\u010D\u00EDst. Zkontrolujte nastaven\u00ED "
-                                "odd\u011Blova\u010De pol\u00ED")));
+                                "odd\u011Blova\u010De pol\u00ED.\r\nLine 3: text after a closing quote.")));
     QVERIFY(Window()->Accounts().empty());
     QCOMPARE(Window()->gridAccounts->model()->rowCount(), 1);
     QCOMPARE(Window()->gridAccounts->model()->data(Window()->gridAccounts->model()->index(0, 1)).toString(), QString());

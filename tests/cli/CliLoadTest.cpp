@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"h1", "r2", "r3,x", "é"}},
         OptionCase{"last row 0 gives nothing", {"--last-row", "0"}, {}}));
 
-TEST(CliLoad, Utf16FileAndAnsiDefault)
+TEST(CliLoad, Utf16FileUnderUtf16AndUnderDefault)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.csv"));
@@ -123,12 +123,11 @@ TEST(CliLoad, Utf16FileAndAnsiDefault)
     TRun run = RunCli({"load", path, "--encoding", "utf-16le", "--name", "B"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(Titles(run.Out), QStringList{"b"});
-    // Read as ANSI the mark becomes two letters; the zero byte before the
-    // separator is trimmed like a blank, the one after it ends up in column B.
+    // Under the default encoding the mark decides: the same text, the mark skipped.
     run = RunCli({"load", path, "--name", "A", "--login", "B"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(Titles(run.Out), QStringList{QString::fromUtf8("ÿþa")});
-    EXPECT_TRUE(run.Out.contains("\"username\":\"\\u0000b\\u0000\"")) << run.Out.toStdString();
+    EXPECT_EQ(Titles(run.Out), QStringList{"a"});
+    EXPECT_TRUE(run.Out.contains("\"username\":\"b\"")) << run.Out.toStdString();
 }
 
 struct FailureCase
@@ -164,17 +163,42 @@ TEST_P(CliLoadFailure, PrintsTheMessageAndNoAccounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CliLoadFailure,
-    ::testing::Values(FailureCase{"malformed line after good ones",
-                                  "ok1\nok2\n\"broken\n",
+    ::testing::Values(FailureCase{"quote never closed after good rows",
+                                  "ok1\nok2\n\"broken\nmore\n",
                                   {},
                                   "Soubor se nepoda\xc5\x99ilo p\xc5\x99"
                                   "e\xc4\x8d\xc3\xadst. Zkontrolujte nastaven\xc3\xad "
                                   "odd\xc4\x9blova\xc4\x8d"
-                                  "e pol\xc3\xad.\n"},
+                                  "e pol\xc3\xad.\r\nLine 3: a quoted field is never closed.\n"},
+                      FailureCase{"text after a closing quote on a record's second line",
+                                  "ok1\n\"two\nlines\" x\n",
+                                  {},
+                                  "Soubor se nepoda\xc5\x99ilo p\xc5\x99"
+                                  "e\xc4\x8d\xc3\xadst. Zkontrolujte nastaven\xc3\xad "
+                                  "odd\xc4\x9blova\xc4\x8d"
+                                  "e pol\xc3\xad.\r\nLine 3: text after a closing quote.\n"},
                       FailureCase{"invalid UTF-8",
                                   "ok\n\xC3\x28\n",
                                   {"--encoding", "utf-8"},
                                   "Invalid UTF-8 byte sequence in line 2.\r\nTry to change Code page.\n"}));
+
+TEST(CliLoad, RowsAreRecordsAndTheDefaultEncodingFollowsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBFname,note,pw\r\n\"Bank\",\"first\r\nsecond\",\"  W1\xC2\xA7H1 \"\r\n,x\r\n");
+    file.close();
+    const TRun run = RunCli({"load", path, "--first-row", "2", "--name", "A", "--note", "B", "--password", "C",
+                             "--show-passwords"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.toStdString(),
+              "{\"title\":\"Bank\",\"description\":\"\",\"notes\":\"first\\r\\nsecond\",\"tags\":\"\","
+              "\"url\":\"\",\"username\":\"\",\"password\":\"  W1\xC2\xA7H1 \",\"selected\":true}\n"
+              "{\"title\":\"export - Line 4\",\"description\":\"\",\"notes\":\"x\",\"tags\":\"\","
+              "\"url\":\"\",\"username\":\"\",\"password\":\"\",\"selected\":true}\n");
+}
 
 TEST(CliLoad, MissingFileIsALoadError)
 {

@@ -133,13 +133,13 @@ TEST_F(CsvLoader, NoColumnMappedMakesNoAccount)
     EXPECT_TRUE(Load("a,b\nc,d\n", params).empty());
 }
 
-TEST_F(CsvLoader, ByteOrderMarkBelongsToTheTextOnlyInAnsi)
+TEST_F(CsvLoader, ByteOrderMarkIsNeverPartOfTheText)
 {
     const TScopedAnsiLocale locale("de_DE.UTF-8");
     TCsvParamRec params = NameAndLogin();
     EXPECT_EQ(Titles(Load("\xEF\xBB\xBFname,x", params)), Utf8List({"name"}));
     params.CodePage = TCodePage::cpDefault;
-    EXPECT_EQ(Titles(Load("\xEF\xBB\xBFname,x", params)), Utf8List({"ï»¿name"}));
+    EXPECT_EQ(Titles(Load("\xEF\xBB\xBFname,x", params)), Utf8List({"name"}));
 }
 
 TEST_F(CsvLoader, ReadsAnsiInTheSystemCodePage)
@@ -172,7 +172,7 @@ TEST_F(CsvLoader, AMalformedLineKeepsTheAccountsBeforeIt)
     } catch (const EListError&) {
         FAIL() << "wrong error";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), kCsvReadErrorMessage);
+        EXPECT_EQ(error.Message(), kCsvReadErrorMessage + ".\r\nLine 5: a quoted field is never closed.");
     }
     EXPECT_EQ(Titles(accounts), Utf8List({"earlier", "r1", "r2", "r3", "r4"}));
 }

@@ -49,15 +49,18 @@ TEST_P(HostileFileTest, LoadsOrFailsWithTheSystemsMessage)
     }
 }
 
-const char* const kSeparatorMessage = "Soubor se nepodařilo přečíst. Zkontrolujte nastavení oddělovače polí";
+const char* const kNeverClosedOn2 = "Soubor se nepodařilo přečíst. Zkontrolujte nastavení oddělovače polí.\r\n"
+                                    "Line 2: a quoted field is never closed.";
+const char* const kTextAfterQuoteOn1 = "Soubor se nepodařilo přečíst. Zkontrolujte nastavení oddělovače polí.\r\n"
+                                       "Line 1: text after a closing quote.";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileFileTest,
     ::testing::Values(
-        HostileCase{"unterminated quote", "a,b\n\"c,d\n", TCodePage::cpUTF8, 0, kSeparatorMessage},
-        HostileCase{"text after a closing quote", "\"a\"b,c\n", TCodePage::cpUTF8, 0, kSeparatorMessage},
-        HostileCase{"blank after a closing quote", "\"a\" ,c\n", TCodePage::cpUTF8, 0, kSeparatorMessage},
-        HostileCase{"quote closing at the line end", "\"a\nb\"\n", TCodePage::cpUTF8, 0, kSeparatorMessage},
+        HostileCase{"unterminated quote", "a,b\n\"c,d\n", TCodePage::cpUTF8, 0, kNeverClosedOn2},
+        HostileCase{"text after a closing quote", "\"a\"b,c\n", TCodePage::cpUTF8, 0, kTextAfterQuoteOn1},
+        HostileCase{"blank after a closing quote", "\"a\" ,c\n", TCodePage::cpUTF8, 0, kTextAfterQuoteOn1},
+        HostileCase{"quote closing on the next line", "\"a\nb\"\n", TCodePage::cpUTF8, 1, nullptr},
         HostileCase{"NUL bytes", QByteArray("\0,\0\n\0\0\0\n", 8), TCodePage::cpUTF8, 2, nullptr},
         HostileCase{"lone continuation byte", "a\n\x80\n", TCodePage::cpUTF8, 0,
                     "Invalid UTF-8 byte sequence in line 2.\r\nTry to change Code page."},
@@ -65,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid UTF-8 byte sequence in line 1.\r\nTry to change Code page."},
         HostileCase{"truncated sequence at the end", "a\n\xF0\x9F\x90", TCodePage::cpUTF8, 0,
                     "Incomplete UTF-8 byte sequence at the end of the file.\r\nTry to change Code page."},
-        HostileCase{"UTF-8 mark read as ANSI",
+        HostileCase{"UTF-8 mark under the default encoding",
                     "\xEF\xBB\xBF"
                     "a\n",
                     TCodePage::cpDefault, 1, nullptr},

@@ -56,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF\xEF\xBB\xBF"
                   "a",
                   TCodePage::cpUTF8, QStringList{QString(QChar(0xFEFF)) + u'a'}},
-        LinesCase{"UTF-8 mark read as ANSI",
+        LinesCase{"UTF-8 mark under the default encoding means UTF-8",
                   "\xEF\xBB\xBF"
-                  "a",
-                  TCodePage::cpDefault, Utf8List({"ï»¿a"})},
+                  "a\xC3\xA9",
+                  TCodePage::cpDefault, Utf8List({"aé"})},
         LinesCase{"ANSI decodes every byte", "\x80\x81\x9f", TCodePage::cpDefault,
                   QStringList{QString::fromUtf8("€") + QChar(0x81) + QString::fromUtf8("Ÿ")}},
         LinesCase{"out-of-range code page reads as ANSI", "\xE9", TCodePage(255), Utf8List({"é"})},

@@ -249,9 +249,14 @@ private slots:
                 first26 << QStringLiteral("f%1").arg(i);
         }
         QTest::newRow("a line of 30 fields shows its first 26") << wide << 0 << 0 << QList<QStringList>{first26};
-        QTest::newRow("an unterminated quote shows whole in column A")
+        QTest::newRow("a malformed record shows whole in column A")
             << QByteArray("a,b\n\"x,y\nc,\"d\"e\nf,g") << 0 << 0
-            << QList<QStringList>{{"a", "b"}, {"\"x,y"}, {"c,\"d\"e"}, {"f", "g"}};
+            << QList<QStringList>{{"a", "b"}, {"\"x,y …"}, {"f", "g"}};
+        QTest::newRow("a quote never closed shows its line in column A")
+            << QByteArray("a,b\n\"x,y\nf,g") << 0 << 0 << QList<QStringList>{{"a", "b"}, {"\"x,y"}, {"f", "g"}};
+        QTest::newRow("rows are records: a note over three lines is one row")
+            << QByteArray("\xEF\xBB\xBFTitle,Notes\r\n\"Bank\",\"one\r\ntwo\r\nthree\"\r\nMail,x\r\n") << 0 << 0
+            << QList<QStringList>{{"Title", "Notes"}, {"Bank", "one …"}, {"Mail", "x"}};
         QTest::newRow("no separator handed over: detected from the first non-empty line")
             << QByteArray("\n a;b,c;d\ne;f") << -1 << 0 << QList<QStringList>{{}, {"a", "b,c", "d"}, {"e", "f"}};
         QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF\xC5\xA0"
@@ -278,6 +283,21 @@ private slots:
         QVERIFY(dialog.Line(int(lines.size()) + 1).isEmpty());
         QCOMPARE(dialog.Grid->model()->columnCount(), 26);
         QVERIFY(MessageBox::TakeShown().isEmpty());
+    }
+
+    void aCellOfSeveralLinesTellsItsWholeTextAndAFaultItsLine()
+    {
+        TDialogDriver dialog(WriteFile(QStringLiteral("notes.csv"), "a,\"one\ntwo\"\n\"x\ny\"z\n"),
+                             DefaultParams(0, 0));
+        dialog.Show();
+        QTRY_VERIFY(!dialog.PreviewEmpty());
+        const QAbstractItemModel* model = dialog.Grid->model();
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("one …"));
+        QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("one\ntwo"));
+        QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole), QVariant());
+        QCOMPARE(model->index(1, 0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Line 4: text after a closing quote.\n\"x\ny\"z"));
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
     }
 
     void onlyTheFirstLinesAreShownButAllAreDecoded()

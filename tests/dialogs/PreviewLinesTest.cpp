@@ -1,6 +1,8 @@
 #include "dialogs/PreviewLines.h"
 
+#include "csv/CsvRecords.h"
 #include "csv/TextReader.h"
+#include "tests/csv/RecordCases.h"
 #include "model/Errors.h"
 
 #include <QFile>
@@ -46,6 +48,16 @@ std::string Utf16(const std::u16string& text)
         bytes += char(unit >> 8);
     }
     return bytes;
+}
+
+// The preview keeps each line's break; the loader's reader gives lines without.
+QStringList WithoutBreaks(QStringList lines)
+{
+    for (QString& line : lines) {
+        while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
 }
 
 struct TOutcome
@@ -98,7 +110,7 @@ TEST_P(PreviewLinesTest, AgreesWithTheLoadersReader)
     } else {
         ASSERT_FALSE(preview.encodingError.has_value()) << preview.encodingError->toStdString();
         ASSERT_FALSE(loader.encodingError.has_value());
-        EXPECT_EQ(preview.lines, loader.lines.mid(0, kShown));
+        EXPECT_EQ(WithoutBreaks(preview.lines), loader.lines.mid(0, kShown));
     }
 }
 
@@ -126,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
               2, "Unpaired UTF-16 surrogate in line 2"},
         TCase{"Utf16HighAtEnd", Utf16(u"a\n\xD83D"), 2, "Unpaired UTF-16 surrogate in line 2"},
         TCase{"Utf16OddLength", Utf16(u"ab") + "c", 2, "Odd number of bytes in UTF-16 text"},
-        TCase{"AnsiTakesEveryByte", Lines(30, "\xE8\x80\xFF") + "\xC0\xAF", 0, ""}),
+        TCase{"AnsiTakesEveryByte", Lines(30, "\xE8\x80\xFF") + "\xC0\xAF", 0, ""},
+        TCase{"DefaultUtf8MarkMeansUtf8", "\xEF\xBB\xBF\xC5\xA0;b\r\n", 0, ""},
+        TCase{"DefaultUtf16MarkMeansUtf16", "\xFF\xFE" + Utf16(u"\u0160;b\r\nc"), 0, ""},
+        TCase{"DefaultValidUtf8MeansUtf8", Lines(30, "\xC5\xA0x"), 0, ""},
+        TCase{"DefaultOneLateBadByteMeansTheCodePage", Lines(30, "\xC5\xA0x") + UpToBlockEnd() + "\xE8\n", 0, ""}),
     [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.name); });
 
 TEST(PreviewLines, KeepsOnlyTheLeadingLines)
@@ -139,7 +155,80 @@ TEST(PreviewLines, KeepsOnlyTheLeadingLines)
     file.close();
 
     const QStringList lines = ReadPreviewLines(path, 1, 3);
-    EXPECT_EQ(lines, QStringList({"row1", "row2", "row3"}));
+    EXPECT_EQ(lines, QStringList({"row1\n", "row2\n", "row3\n"}));
+}
+
+class PreviewRecordsTest : public testing::TestWithParam<TRecordCase>
+{
+};
+
+// Every record the loader reads is a row of the preview, and a record the
+// loader rejects is a row that names the same fault on the same line.
+TEST_P(PreviewRecordsTest, AgreesWithTheLoader)
+{
+    const TRecordCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cases.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.Bytes);
+    file.close();
+
+    const QList<TPreviewRow> rows = PreviewRows(ReadPreviewLines(path, 0, kShown), u',', kShown, 26);
+    ASSERT_GE(rows.size(), qsizetype(c.Records.size()));
+    for (size_t i = 0; i < c.Records.size(); ++i) {
+        EXPECT_EQ(rows[qsizetype(i)].Line, c.Records[i].Line) << i;
+        EXPECT_EQ(rows[qsizetype(i)].Fields, c.Records[i].Fields) << i;
+        EXPECT_EQ(rows[qsizetype(i)].Fault, TCsvFault::None) << i;
+    }
+    if (c.Fault != TCsvFault::None) {
+        ASSERT_GT(rows.size(), qsizetype(c.Records.size()));
+        const TPreviewRow& bad = rows[qsizetype(c.Records.size())];
+        EXPECT_EQ(bad.Fault, c.Fault);
+        EXPECT_EQ(bad.FaultLine, c.FaultLine);
+        EXPECT_EQ(bad.Fields.size(), 1);
+    } else {
+        EXPECT_EQ(rows.size(), qsizetype(c.Records.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PreviewRecordsTest, testing::ValuesIn(RecordCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PreviewRecords, ASeparatorChangeRegroupsTheLinesHeld)
+{
+    // With semicolons the quote opens a field over two lines; with commas it is text.
+    const QStringList lines{"a;\"b,c\n", "d\";e\n", "f\n"};
+    EXPECT_EQ(PreviewRecords(lines, u';', 18).size(), 2);
+    EXPECT_EQ(PreviewRecords(lines, u',', 18).size(), 3);
+}
+
+TEST(PreviewLines, ReadsEnoughLinesForEverySeparator)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quotes.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Under a comma every record spans two lines; under a tab each line is one.
+    file.write(Lines(10, "a,\"q\n\"").c_str());
+    file.close();
+    const QStringList lines = ReadPreviewLines(path, 1, 4);
+    EXPECT_EQ(PreviewRecords(lines, u',', 4).size(), 4);
+    EXPECT_EQ(PreviewRecords(lines, u'\t', 4).size(), 4);
+}
+
+TEST(PreviewLines, TheDefaultEncodingFollowsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.csv"));
+    for (const QByteArray& bytes : {QByteArray("\xC5\xA0\n"), QByteArray("\xEF\xBB\xBF\xC5\xA0\n"),
+                                    QByteArray("\xFF\xFE\x60\x01\n\0", 6)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(ReadPreviewLines(path, 0, kShown), QStringList{QString::fromUtf8("\xC5\xA0\n")});
+    }
 }
 
 TEST(PreviewLines, MissingFileIsAFileError)
