@@ -5,11 +5,65 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
+
+// One account on its way: filled on the GUI thread, worked on by its own
+// thread, read back on the GUI thread once Done is set.
+struct TImportRun::TJob
+{
+    int Index = 0;
+    bool Ticked = false;
+    int Files = 0;
+    std::unique_ptr<TVmr> Session;
+    const TKeePass2VmrEntry* Account = nullptr;
+
+    // The results.
+    bool Cut = false; // the account was not started, or its login was cut
+    bool Connected = false;
+    bool Created = false;
+    bool Unreachable = false;
+    bool KeyRefused = false;
+    QString Msg; // the account's failure (ErrorMsg, ErrorSubj)
+    QString Subj;
+    std::vector<std::optional<std::pair<QString, QString>>> FileFailures; // one per file
+    std::exception_ptr Error;
+
+    int BoxId = 0;
+    std::atomic<bool> Done{false};
+};
+
+namespace {
+
+bool MeansKeyRefused(const TVmr& session)
+{
+    return session.ErrorMsg().startsWith(QStringLiteral("m:AccessCodeValidator"));
+}
+
+} // namespace
 
 TImportRun::TImportRun(IImportView& view) : FView(view)
 {
+    // Called on a worker thread: only atomics, and a wake-up for the run.
+    FRateLimit.SetObserver([this](std::chrono::seconds wait) {
+        FLastWait = wait.count();
+        ++FLimitEvents;
+        FWakeup.Notify();
+    });
+}
+
+TImportRun::~TImportRun()
+{
+    FCancel = true;
+    JoinAll(nullptr);
+}
+
+void TImportRun::SetSessions(int sessions)
+{
+    FSessions = std::clamp(sessions, kMinSessions, kMaxSessions);
 }
 
 QString TImportRun::ConnectionErrorText(const QString& errorMsg)
@@ -53,11 +107,33 @@ QString TImportRun::AbortQuestion()
     return QStringLiteral("Dow you want to abort the import?");
 }
 
-std::unique_ptr<TVmr> TImportRun::MakeSession(const TImportLogin& login) const
+QString TImportRun::KeyRefusedReason()
+{
+    return QStringLiteral("the server refused the access key");
+}
+
+QString TImportRun::UnreachableReason()
+{
+    return QStringLiteral("%1 accounts in a row ended in a connection failure or time-out").arg(kUnreachableInARow);
+}
+
+QString TImportRun::SlowDownText(long long seconds)
+{
+    return QStringLiteral("Server asks to slow down: waiting %1 s").arg(seconds);
+}
+
+QString TImportRun::ProgressLine(int done, int ticked, const QString& title)
+{
+    return QStringLiteral("%1 of %2: %3").arg(done).arg(ticked).arg(title);
+}
+
+std::unique_ptr<TVmr> TImportRun::MakeSession(const TImportLogin& login)
 {
     auto session = std::make_unique<TVmr>(login.Url, login.Domain, login.UserName, login.Password);
     if (FOptions)
         session->SetTransferOptions(*FOptions);
+    session->SetCancelFlag(&FCancel);
+    session->SetRateLimit(&FRateLimit);
     return session;
 }
 
@@ -68,40 +144,263 @@ void TImportRun::UpdateProgress(const std::optional<QString>& text)
     FView.UpdateProgress(text.value_or(QString()), FOk, FErrors);
 }
 
-void TImportRun::ReportFailure(const TVmr& session, const QString& name)
+void TImportRun::ReportFailure(const QString& name, const QString& msg, const QString& subj)
 {
     ++FErrors;
-    FView.ReportError(name, ServerErrorText(session.ErrorMsg(), session.ErrorSubj(), QString(), -1));
+    FView.ReportError(name, ServerErrorText(msg, subj, QString(), -1));
 }
 
-void TImportRun::ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account)
+bool TImportRun::OffThread(const std::function<void()>& work)
 {
-    if (!account.Selected())
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        FWakeup.Notify();
+    });
+    // Whatever leaves the wait, the work is cut and awaited before its data goes.
+    struct TJoin
+    {
+        std::thread& Thread;
+        std::atomic<bool>& Cancel;
+        ~TJoin()
+        {
+            if (Thread.joinable()) {
+                Cancel = true;
+                Thread.join();
+            }
+        }
+    } join{thread, FCancel};
+    while (!done) {
+        FView.Wait(FWakeup);
+        if (FView.Aborted())
+            FCancel = true;
+    }
+    thread.join();
+    if (error)
+        std::rethrow_exception(error);
+    return !FCancel;
+}
+
+// Exactly what one account costs: a login on its fresh session, then, when the
+// account is ticked, its record and its files.
+void TImportRun::Work(TJob& job, int boxId, const std::atomic<bool>& cancel)
+{
+    TVmr& session = *job.Session;
+    const TKeePass2VmrEntry& account = *job.Account;
+    const bool ticked = job.Ticked;
+    const int files = job.Files;
+    job.Connected = session.Connect();
+    if (!job.Connected && session.Cut()) {
+        job.Cut = true;
         return;
+    }
+    if (!ticked)
+        return;
+    if (job.Connected && cancel) {
+        // Stopped between the login and the record: the account was never started.
+        job.Cut = true;
+        return;
+    }
     // A session whose login failed still holds that failure in its error fields,
     // which is what the report shows for the account and each of its files.
-    UpdateProgress(account.Title());
-    if (connected && session.ExportAccount(boxId, account, false)) {
-        account.SetSelected(false);
-        FView.AccountUnticked(index);
-        ++FOk;
-    } else {
-        ReportFailure(session, account.Title());
+    job.Created = job.Connected && session.ExportAccount(boxId, account, false);
+    if (!job.Created) {
+        job.Msg = session.ErrorMsg();
+        job.Subj = session.ErrorSubj();
+        job.Unreachable = session.Unreachable();
+        job.KeyRefused = MeansKeyRefused(session);
     }
-    FView.ProcessOneEvent();
-
-    for (int j = 0; j < account.DataFilesCount(); ++j) {
-        const QString fileName = account.GetDataFiles(j).Name();
-        UpdateProgress(QStringLiteral("File: ") + fileName);
-        FView.ProcessOneEvent();
-        if (!connected || !session.ExportFile(boxId, account, j))
-            ReportFailure(session, fileName);
+    job.FileFailures.resize(std::size_t(files));
+    for (int j = 0; j < files; ++j) {
+        if (!job.Connected || !session.ExportFile(boxId, account, j))
+            job.FileFailures[std::size_t(j)] = std::make_pair(session.ErrorMsg(), session.ErrorSubj());
     }
-    UpdateProgress(account.Title());
-    FView.ProcessOneEvent();
 }
 
-std::optional<TImportOutcome> TImportRun::FindTarget(TVmr& session, const QString& safeboxName,
+void TImportRun::Start(int index, int boxId, TAccountList& accounts)
+{
+    auto job = std::make_unique<TJob>();
+    job->Index = index;
+    job->BoxId = boxId;
+    const TImportLogin login = FView.Login();
+    job->Session = MakeSession(login);
+    job->Session->SetAccessKey(login.AccessKey);
+    job->Account = accounts[std::size_t(index)].get();
+    job->Ticked = job->Account->Selected();
+    job->Files = job->Account->DataFilesCount();
+    {
+        const std::lock_guard lock(FQueueMutex);
+        FQueue.push_back(job.get());
+    }
+    FQueueCond.notify_one();
+    FJobs.push_back(std::move(job));
+}
+
+void TImportRun::WorkerLoop()
+{
+    while (true) {
+        TJob* job = nullptr;
+        {
+            std::unique_lock lock(FQueueMutex);
+            FQueueCond.wait(lock, [this] { return FClosing || (!FQueue.empty() && FRunning < FAllowed); });
+            if (FQueue.empty() || FRunning >= FAllowed)
+                return;
+            job = FQueue.front();
+            FQueue.pop_front();
+            ++FRunning;
+        }
+        RunJob(*job);
+        {
+            const std::lock_guard lock(FQueueMutex);
+            --FRunning;
+        }
+        FQueueCond.notify_one();
+        // The job is the run's again from here on.
+        job->Done = true;
+        FWakeup.Notify();
+    }
+}
+
+void TImportRun::RunJob(TJob& job)
+{
+    // The account is only read while its worker has it: its tick changes on
+    // the run's thread, after the job is done.
+    if (FCancel) {
+        job.Cut = true;
+    } else {
+        try {
+            Work(job, job.BoxId, FCancel);
+        } catch (...) {
+            job.Error = std::current_exception();
+        }
+    }
+    job.Session.reset();
+}
+
+std::optional<QString> TImportRun::Commit(TJob& job, TAccountList& accounts)
+{
+    if (job.Error)
+        std::rethrow_exception(job.Error);
+    if (!job.Ticked || job.Cut)
+        return std::nullopt;
+    TKeePass2VmrEntry& account = *accounts[std::size_t(job.Index)];
+    ++FDone;
+    if (job.Created) {
+        account.SetSelected(false);
+        FView.AccountUnticked(job.Index);
+        ++FOk;
+    } else {
+        ReportFailure(account.Title(), job.Msg, job.Subj);
+    }
+    for (int j = 0; j < job.Files; ++j) {
+        if (const auto& failure = job.FileFailures[std::size_t(j)])
+            ReportFailure(account.GetDataFiles(j).Name(), failure->first, failure->second);
+    }
+    UpdateProgress(ProgressLine(FDone, FTicked, account.Title()));
+    FView.ProcessOneEvent();
+
+    if (job.KeyRefused)
+        return KeyRefusedReason();
+    FUnreachableRun = job.Unreachable ? FUnreachableRun + 1 : 0;
+    if (FUnreachableRun >= kUnreachableInARow)
+        return UnreachableReason();
+    return std::nullopt;
+}
+
+void TImportRun::JoinAll(TAccountList* accounts)
+{
+    {
+        const std::lock_guard lock(FQueueMutex);
+        FClosing = true;
+        // Queued accounts not started yet are dropped; the workers finish what they hold.
+        FQueue.clear();
+    }
+    FQueueCond.notify_all();
+    for (std::thread& worker : FWorkers)
+        worker.join();
+    FWorkers.clear();
+    // An account created while the run was being left (an exception) is still
+    // unticked, so that a second run does not create it again.
+    for (const auto& job : FJobs) {
+        if (accounts && job->Done && job->Created && !job->Error) {
+            (*accounts)[std::size_t(job->Index)]->SetSelected(false);
+            FView.AccountUnticked(job->Index);
+        }
+    }
+    FJobs.clear();
+    const std::lock_guard lock(FQueueMutex);
+    FClosing = false;
+    FRunning = 0;
+}
+
+void TImportRun::AskAboutAbort(bool& aborted, bool stopping)
+{
+    if (!FView.Aborted() || aborted || stopping)
+        return;
+    if (FView.ConfirmAbort(AbortQuestion())) {
+        aborted = true;
+        FCancel = true;
+    } else {
+        FView.SetAborted(false);
+    }
+}
+
+std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, bool& aborted)
+{
+    FTicked = int(std::count_if(accounts.begin(), accounts.end(), [](const auto& a) { return a->Selected(); }));
+    while (int(FWorkers.size()) < FSessions)
+        FWorkers.emplace_back([this] { WorkerLoop(); });
+    FDone = 0;
+    FUnreachableRun = 0;
+    std::optional<QString> stop;
+    std::size_t next = 0;
+    TSessionGovernor governor(FSessions);
+    int limitEvents = FLimitEvents;
+    while (true) {
+        if (const int events = FLimitEvents; events != limitEvents) {
+            limitEvents = events;
+            governor.Limited();
+            FView.ShowSlowDown(SlowDownText(FLastWait));
+        }
+        // Results are taken in list order, whatever order they came in.
+        while (!FJobs.empty() && FJobs.front()->Done) {
+            std::unique_ptr<TJob> job = std::move(FJobs.front());
+            FJobs.erase(FJobs.begin());
+            if (job->Ticked && !job->Cut)
+                governor.AccountDone();
+            std::optional<QString> reason = Commit(*job, accounts);
+            if (reason && !stop && !aborted) {
+                stop = std::move(reason);
+                FCancel = true;
+            }
+            // Abort is looked at after every account, as well as while waiting.
+            AskAboutAbort(aborted, stop.has_value());
+        }
+        AskAboutAbort(aborted, stop.has_value());
+        const bool ending = aborted || stop;
+        {
+            const std::lock_guard lock(FQueueMutex);
+            FAllowed = governor.Current();
+        }
+        FQueueCond.notify_all();
+        // As many again wait in the queue, so a worker never waits for this thread.
+        while (!ending && next < accounts.size() && int(FJobs.size()) < 2 * governor.Current())
+            Start(int(next++), boxId, accounts);
+        if (FJobs.empty() && (ending || next >= accounts.size()))
+            break;
+        if (!FJobs.front()->Done)
+            FView.Wait(FWakeup);
+    }
+    return stop;
+}
+
+std::optional<TImportOutcome> TImportRun::FindTarget(bool listed, TVmr& session, const QString& safeboxName,
                                                      std::optional<int> safeboxId, TSafeboxList& list, int& index)
 {
     if (safeboxName.isEmpty() && !safeboxId) {
@@ -111,7 +410,7 @@ std::optional<TImportOutcome> TImportRun::FindTarget(TVmr& session, const QStrin
     // A safebox missing from a partial list could be the one meant, and a
     // looser match among the rest would then pick another: nothing is
     // guessed from an incomplete list.
-    if (!session.GetSafeboxList(list)) {
+    if (!listed) {
         FView.ShowError(ListingErrorText(session.ErrorMsg()));
         return TImportOutcome::ListingFailed;
     }
@@ -136,9 +435,18 @@ TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> s
                                 std::unique_ptr<TVmr>& session, TSafeboxList& list)
 {
     FView.SetBusy(true);
+    // The progress window's Abort ends the first login and the listing too.
+    FView.ShowProgress(true);
+    UpdateProgress(std::nullopt);
     const TImportLogin login = FView.Login();
     session = MakeSession(login);
-    if (!session->Connect()) {
+    bool connected = false;
+    if (!OffThread([&] { connected = session->Connect(); })) {
+        FView.SetBusy(false);
+        return {TImportOutcome::Cancelled, 0, 0};
+    }
+    if (!connected) {
+        FView.ShowProgress(false);
         FView.SetBusy(false);
         if (session->ErrorCode() == TVmr::kTlsUnavailable)
             FView.ShowSslLibraryNotice();
@@ -150,7 +458,13 @@ TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> s
     FView.SetBusy(false);
 
     int found = -1;
-    if (const std::optional<TImportOutcome> failed = FindTarget(*session, safeboxName, safeboxId, list, found))
+    // An empty name with no id matches nothing and asks the server nothing.
+    bool listed = false;
+    if ((!safeboxName.isEmpty() || safeboxId) &&
+        !OffThread([&] { listed = session->GetSafeboxList(list); }))
+        return {TImportOutcome::Cancelled, 0, 0};
+    FView.ShowProgress(false);
+    if (const std::optional<TImportOutcome> failed = FindTarget(listed, *session, safeboxName, safeboxId, list, found))
         return {*failed, 0, 0};
     FView.TargetChosen(list[std::size_t(found)]);
     if (!FView.ConfirmImport(ConfirmText(list[std::size_t(found)].Text)))
@@ -162,32 +476,25 @@ TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> s
     session.reset();
 
     bool aborted = false;
-    for (std::size_t i = 0; i < accounts.size(); ++i) {
-        const TImportLogin accountLogin = FView.Login();
-        session = MakeSession(accountLogin);
-        session->SetAccessKey(accountLogin.AccessKey);
-        const bool connected = session->Connect();
-        ImportAccount(*session, connected, boxId, int(i), *accounts[i]);
-        if (FView.Aborted()) {
-            if (FView.ConfirmAbort(AbortQuestion())) {
-                aborted = true;
-                session.reset();
-                break;
-            }
-            FView.SetAborted(false);
-        }
-        session.reset();
-    }
+    const std::optional<QString> stop = ImportAll(boxId, accounts, aborted);
 
     FView.ShowProgress(false);
     FView.SetBusy(false);
-    const TImportResult result{aborted ? TImportOutcome::AbortedByUser : TImportOutcome::Finished, FOk, FErrors};
+    const TImportOutcome outcome =
+        aborted ? TImportOutcome::AbortedByUser : stop ? TImportOutcome::Stopped : TImportOutcome::Finished;
+    const TImportResult result{outcome, FOk, FErrors};
+    if (stop)
+        FView.ReportStop(*stop);
     FView.FinishReport(FOk, FErrors, aborted);
     return result;
 }
 
-void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
+void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list, TAccountList& accounts)
 {
+    // Logins in progress are cut; records already sent are awaited.
+    FCancel = true;
+    JoinAll(&accounts);
+    FCancel = false;
     FOk = 0;
     FErrors = 0;
     UpdateProgress(std::nullopt);
@@ -200,16 +507,18 @@ void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
 
 TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts, std::optional<int> safeboxId)
 {
+    FCancel = false;
+    FRateLimit.Restart();
     std::unique_ptr<TVmr> session;
     TSafeboxList list;
     TImportResult result;
     try {
         result = Steps(safeboxName, safeboxId, accounts, session, list);
     } catch (...) {
-        CleanUp(session, list);
+        CleanUp(session, list, accounts);
         throw;
     }
-    CleanUp(session, list);
+    CleanUp(session, list, accounts);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AccountsModel.h"
 #include "app/ErrorText.h"
+#include "app/EventWait.h"
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
 #include "dialogs/Reports.h"
@@ -60,7 +61,7 @@ void TImportWindowView::UpdateProgress(const QString& accountLine, int ok, int e
     status->stAccount->setText(accountLine);
     status->stOK->setText(QString::number(ok));
     status->stError->setText(QString::number(errors));
-    // The run keeps the event loop busy, so the window is drawn now or not at all.
+    // Drawn at once: between accounts the run lets only one event through.
     if (status->isVisible())
         status->repaint();
 }
@@ -93,6 +94,11 @@ void TImportWindowView::ProcessOneEvent()
     QCoreApplication::processEvents();
 }
 
+void TImportWindowView::Wait(TWakeup& wakeup)
+{
+    WaitWithEvents(wakeup, std::chrono::milliseconds(100));
+}
+
 void TImportWindowView::ReportError(const QString& name, const QString& text)
 {
     FMain.ReportWin()->ReportError(name, text);
@@ -104,6 +110,19 @@ void TImportWindowView::FinishReport(int ok, int errors, bool aborted)
     report->FinishReport(FMain.edtSafeBox->text(), ok, errors, aborted);
     const TNormalPointerWhile normal(FPointer);
     report->exec();
+}
+
+void TImportWindowView::ReportStop(const QString& reason)
+{
+    FMain.ReportWin()->ReportStop(reason);
+}
+
+void TImportWindowView::ShowSlowDown(const QString& text)
+{
+    TExportingStatus* status = FMain.ExportingStatus();
+    status->stAccount->setText(text);
+    if (status->isVisible())
+        status->repaint();
 }
 
 void TImportWindowView::Repaint()

@@ -25,8 +25,11 @@ public:
     bool ConfirmAbort(const QString& question) override;
     void AccountUnticked(int index) override;
     void ProcessOneEvent() override;
+    void Wait(TWakeup& wakeup) override;
     void ReportError(const QString& name, const QString& text) override;
     void FinishReport(int ok, int errors, bool aborted) override;
+    void ReportStop(const QString& reason) override;
+    void ShowSlowDown(const QString& text) override;
     void Repaint() override;
 
 private:

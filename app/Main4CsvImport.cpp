@@ -1,24 +1,74 @@
 #include "app/BrowserOpener.h"
 #include "app/BusyPointer.h"
 #include "app/ErrorText.h"
+#include "app/EventWait.h"
 #include "app/ImportRun.h"
 #include "app/ImportWindowView.h"
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
 #include "app/RunLock.h"
+#include "app/Settings.h"
 #include "dialogs/NoBoxWindow.h"
 #include "dialogs/Reports.h"
 #include "dialogs/SafeBoxesWin.h"
 #include "server/Vaultmere.h"
 
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 // A page with OpenSSL builds for the platforms that need them.
 const QString kSslDownloadPage = QStringLiteral("https://wiki.openssl.org/index.php/Binaries");
+
+// Runs work (a login and a listing, which the flag can cut) on a thread of its
+// own while a small modal window with a Cancel button keeps the program
+// responsive. False when the user cancelled.
+bool WithCancel(QWidget* parent, std::atomic<bool>& cancel, const std::function<void()>& work)
+{
+    QProgressDialog wait(QStringLiteral("Listing the safeboxes..."), QStringLiteral("Cancel"), 0, 0, parent);
+    wait.setObjectName(QStringLiteral("SafeboxLoading"));
+    wait.setWindowTitle(kApplicationTitle);
+    wait.setWindowModality(Qt::ApplicationModal);
+    wait.setAutoReset(false);
+    wait.setAutoClose(false);
+    wait.setMinimumDuration(0);
+    wait.setMinimumWidth(320);
+    wait.show();
+
+    TWakeup wakeup;
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        wakeup.Notify();
+    });
+    // The work is cut and awaited on every way out, so nothing it uses goes first.
+    const auto join = qScopeGuard([&] {
+        cancel = true;
+        thread.join();
+    });
+    while (!done) {
+        WaitWithEvents(wakeup, std::chrono::milliseconds(100));
+        if (wait.wasCanceled())
+            cancel = true;
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return !wait.wasCanceled();
+}
 } // namespace
 
 void TMainWin4Csv::ShowSslLibraryNotice()
@@ -59,7 +109,18 @@ void TMainWin4Csv::sbtnSafeboxesClick()
     TSafeboxList entries;
     // The access key is not needed for the list: the session asks without one.
     TVmr session(edtVmrUrl->text(), edtVmrDomain->text(), edtVmrUsername->text(), edtVmrPswd->text());
-    if (!session.Connect()) {
+    std::atomic<bool> cancel{false};
+    session.SetCancelFlag(&cancel);
+    bool connected = false;
+    bool complete = false;
+    const bool finished = WithCancel(this, cancel, [&] {
+        connected = session.Connect();
+        if (connected)
+            complete = session.GetSafeboxList(entries);
+    });
+    if (!finished)
+        return;
+    if (!connected) {
         pointer.Set(false);
         if (session.ErrorCode() == TVmr::kTlsUnavailable)
             ShowSslLibraryNotice();
@@ -67,7 +128,6 @@ void TMainWin4Csv::sbtnSafeboxesClick()
             MessageBox::Error(this, kApplicationTitle, TImportRun::ConnectionErrorText(session.ErrorMsg()));
         return;
     }
-    const bool complete = session.GetSafeboxList(entries);
 
     if (entries.empty()) {
         const TNormalPointerWhile normal(pointer);
@@ -121,5 +181,6 @@ void TMainWin4Csv::ImportAccounts()
                             edtVmrUsername->text()};
     if (FChosenSafebox && FChosenSafebox->Text == target && FChosenFor == login)
         targetId = FChosenSafebox->Id;
+    run.SetSessions(ReadSettings(FSettingsPath).Sessions);
     run.Run(target, FAccounts, targetId);
 }

@@ -50,6 +50,15 @@ void TReportText::ReportError(const QString& name, const QString& text)
     Insert(kLineEnd);
 }
 
+void TReportText::ReportStop(const QString& reason)
+{
+    MoveToEnd();
+    Insert(kLineEnd);
+    ChooseStyle(TReportStyle::Bold);
+    Insert(QStringLiteral("**** Stopped: %1 ****").arg(reason));
+    Insert(kLineEnd);
+}
+
 void TReportText::FinishReport(const QString& safeboxName, int ok, int errors, bool aborted)
 {
     if (aborted) {

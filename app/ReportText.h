@@ -41,6 +41,10 @@ public:
     // for 6 to 12, one for longer ones), then the text in italic and a line end.
     void ReportError(const QString& name, const QString& text);
 
+    // A run that stopped by itself: a line end and a bold
+    // "**** Stopped: <reason> ****" line at the end.
+    void ReportStop(const QString& reason);
+
     // After an abort a line end and a bold "**** Broken by user ****" line at
     // the end; then in front of everything: "Imported to " and the safebox name
     // in bold, an empty line, "OK:\t\t" and the count, "Errors:\t" and the count

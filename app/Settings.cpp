@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 const QString kCsvSection = QStringLiteral("Csv File");
 const QString kVmrSection = QStringLiteral("Vaultmere");
@@ -17,6 +19,7 @@ const QString kUrlKey = QStringLiteral("Login URL");
 const QString kDomainKey = QStringLiteral("Domain");
 const QString kUsernameKey = QStringLiteral("Username");
 const QString kCaFileKey = QStringLiteral("CA file");
+const QString kSessionsKey = QStringLiteral("Sessions");
 } // namespace
 
 QString SettingsPathFor(const QString& executablePath)
@@ -63,6 +66,7 @@ TStoredSettings ReadSettings(const QString& path)
     const QString caFile = ini.ReadString(kVmrSection, kCaFileKey, QString()).trimmed();
     if (!caFile.isEmpty())
         settings.CaFile = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(caFile));
+    settings.Sessions = std::clamp(ini.ReadInteger(kVmrSection, kSessionsKey, settings.Sessions), 1, 16);
     return settings;
 }
 

@@ -16,6 +16,8 @@ struct TStoredSettings
     // A file of trusted CA certificates for the server's HTTPS, read only: the
     // user writes it. A relative path is taken from the settings file's folder.
     QString CaFile;
+    // How many accounts an import sends at once; read only, never written.
+    int Sessions = 4;
 };
 
 // The settings file of the running program (see ChooseSettingsPath).
@@ -31,7 +33,8 @@ QString SettingsPathFor(const QString& executablePath);
 QString ChooseSettingsPath(const QString& executablePath, const QString& xdgConfigHome, const QString& homeDir,
                            const std::function<bool(const QString& folder)>& folderIsWritable);
 
-// Missing files, sections and keys give the defaults (domain "System").
+// Missing files, sections and keys give the defaults (domain "System", 4
+// sessions); Sessions is bounded to 1..16.
 TStoredSettings ReadSettings(const QString& path);
 
 // Writes the separator position when it is 0 or more, and each text only when it

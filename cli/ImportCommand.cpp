@@ -22,13 +22,14 @@ QString Usage()
 {
     return QStringLiteral("Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
                           "                            (--safebox NAME | --safebox-id N) [--yes]\n"
-                          "                            [--cacert FILE] [--allow-http]\n"
+                          "                            [--cacert FILE] [--allow-http] [--sessions N]\n"
                           "\n"
                           "Loads FILE into accounts, ticks every one of them and imports them into the\n"
                           "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
                           "safebox is found by its name as the server lists it, one login is made for\n"
                           "every account, and the report is printed on standard output (line ends LF,\n"
-                          "tabs kept). Ctrl+C asks, after the account in progress, whether to stop.\n"
+                          "tabs kept). Ctrl+C asks whether to stop; after yes no new account starts,\n"
+                          "logins in progress are cut and records already sent are awaited.\n"
                           "\n"
                           "NAME must single out one safebox: the one whose label equals it (case\n"
                           "ignored), else the one labelled \"/NAME\". When several match, or only labels\n"
@@ -53,6 +54,8 @@ QString Usage()
                           "  --yes               answer the questions with yes instead of asking them on\n"
                           "                      the terminal\n"
                           "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
+                          "  --sessions N        send up to N accounts at once, each on its own login\n"
+                          "                      (1 to 16, default 4); 1 sends them one after another\n"
                           "  --help              show this help\n"
                           "Options may also be written as --option=value.\n"
                           "\n"
@@ -71,6 +74,7 @@ struct TImportOptions
     QString SafeboxIdText;
     std::optional<int> SafeboxId;
     QString CaFile;
+    QString Sessions;
     bool HaveUser = false;
     bool HaveSafebox = false;
     bool HaveSafeboxId = false;
@@ -82,13 +86,14 @@ struct TImportOptions
 bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
 {
     const QString option = OptionName(args[i]);
-    const std::array<std::pair<QString, QString*>, 6> valued{{
+    const std::array<std::pair<QString, QString*>, 7> valued{{
         {QStringLiteral("--url"), &options.Login.Url},
         {QStringLiteral("--domain"), &options.Login.Domain},
         {QStringLiteral("--user"), &options.Login.UserName},
         {QStringLiteral("--safebox"), &options.Safebox},
         {QStringLiteral("--safebox-id"), &options.SafeboxIdText},
         {QStringLiteral("--cacert"), &options.CaFile},
+        {QStringLiteral("--sessions"), &options.Sessions},
     }};
     const auto found =
         std::find_if(valued.begin(), valued.end(), [&](const auto& entry) { return entry.first == option; });
@@ -144,6 +149,14 @@ TImportOptions ParseOptions(const QStringList& args)
         throw TUsageError{QStringLiteral("%1 is plain http to another machine: the password and access key would "
                                          "travel unencrypted; use https, or add --allow-http to send them anyway")
                               .arg(options.Login.Url)};
+    if (!options.Sessions.isEmpty()) {
+        bool number = false;
+        const int sessions = options.Sessions.toInt(&number);
+        if (!number || sessions < TImportRun::kMinSessions || sessions > TImportRun::kMaxSessions)
+            throw TUsageError{QStringLiteral("--sessions takes a number from %1 to %2")
+                                  .arg(TImportRun::kMinSessions)
+                                  .arg(TImportRun::kMaxSessions)};
+    }
     return options;
 }
 
@@ -156,10 +169,12 @@ int ExitStatus(const TImportResult& result, const TAccountList& accounts)
     case TImportOutcome::Ambiguous:
         return kExitFailure;
     case TImportOutcome::Declined:
+    case TImportOutcome::Cancelled:
         PrintLine(stderr, QStringLiteral("csvtovmr-cli import: nothing was imported"));
         return kExitFailure;
     case TImportOutcome::Finished:
     case TImportOutcome::AbortedByUser:
+    case TImportOutcome::Stopped:
         break;
     }
     const bool allCreated = std::none_of(accounts.begin(), accounts.end(), [](const auto& a) { return a->Selected(); });
@@ -210,6 +225,7 @@ int RunImportCommand(const QStringList& args)
 
     TTerminalImportView view(options.Login, options.Safebox, options.AssumeYes);
     TImportRun run(view);
+    run.SetSessions(options.Sessions.isEmpty() ? TImportRun::kDefaultSessions : options.Sessions.toInt());
     // A guess could send every account to a safebox the user never named.
     run.SetStrictMatching(true);
     if (!options.CaFile.isEmpty()) {

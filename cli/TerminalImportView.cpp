@@ -91,6 +91,20 @@ void TTerminalImportView::UpdateProgress(const QString& accountLine, int ok, int
     std::fflush(stderr);
 }
 
+void TTerminalImportView::Wait(TWakeup& wakeup)
+{
+    // Ctrl+C only raises a flag, so the run looks at it after each short wait.
+    wakeup.WaitFor(std::chrono::milliseconds(100));
+}
+
+void TTerminalImportView::ShowSlowDown(const QString& text)
+{
+    // A line of its own, on a terminal or not: it explains a pause.
+    if (FShowProgress)
+        std::fputs("\r\033[K", stderr);
+    PrintLine(stderr, text);
+}
+
 bool TTerminalImportView::Aborted() const
 {
     return gInterrupted != 0;

@@ -32,8 +32,11 @@ public:
     bool ConfirmAbort(const QString& question) override;
     void AccountUnticked(int) override {}
     void ProcessOneEvent() override {}
+    void Wait(TWakeup& wakeup) override;
     void ReportError(const QString& name, const QString& text) override { FReport.ReportError(name, text); }
     void FinishReport(int ok, int errors, bool aborted) override;
+    void ReportStop(const QString& reason) override { FReport.ReportStop(reason); }
+    void ShowSlowDown(const QString& text) override;
     void Repaint() override {}
 
 private:

@@ -127,6 +127,12 @@ void TReportWin::ReportError(const QString& name, const QString& text)
     Render();
 }
 
+void TReportWin::ReportStop(const QString& reason)
+{
+    FReport.ReportStop(reason);
+    Render();
+}
+
 void TReportWin::FinishReport(const QString& safeboxName, int ok, int errors, bool aborted)
 {
     FReport.FinishReport(safeboxName, ok, errors, aborted);

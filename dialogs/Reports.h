@@ -24,6 +24,7 @@ public:
     // The header in front of the failure lines (and the broken-by-user line
     // behind them after an abort). Showing the window is the caller's.
     void FinishReport(const QString& safeboxName, int ok, int errors, bool aborted);
+    void ReportStop(const QString& reason);
 
     void FormKeyDown(int key);
     void btnOKKeyDown(int key);

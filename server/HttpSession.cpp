@@ -17,8 +17,11 @@ struct TTransfer
     bool AtHeaderStart = true;
     QByteArray StatusLine;
     QByteArray Location;
+    QByteArray RetryAfter;
     const QByteArray* Upload = nullptr;
     qsizetype UploadPos = 0;
+    // Set only for a request that may be cut.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
@@ -59,12 +62,16 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
     if (transfer->AtHeaderStart) {
         transfer->StatusLine = line;
         transfer->Location.clear();
+        transfer->RetryAfter.clear();
         transfer->AtHeaderStart = false;
     } else if (line.isEmpty()) {
         transfer->AtHeaderStart = true;
     } else if (line.size() > 9 && qstrnicmp(line.constData(), "location:", 9) == 0) {
         if (transfer->Location.isEmpty())
             transfer->Location = line.mid(9).trimmed();
+    } else if (line.size() > 12 && qstrnicmp(line.constData(), "retry-after:", 12) == 0) {
+        if (transfer->RetryAfter.isEmpty())
+            transfer->RetryAfter = line.mid(12).trimmed().left(64);
     }
     return bytes;
 }
@@ -77,6 +84,31 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user)
     std::memcpy(buffer, transfer->Upload->constData() + transfer->UploadPos, size_t(chunk));
     transfer->UploadPos += chunk;
     return size_t(chunk);
+}
+
+// libcurl calls this at least once a second, also while it waits for a
+// connection or an answer, so a raised flag ends the transfer soon.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* transfer = static_cast<const TTransfer*>(user);
+    return transfer && transfer->Cancel && transfer->Cancel->load() ? 1 : 0;
+}
+
+bool MeansUnreachable(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Refusing to rewind is what keeps libcurl from sending a POST a second time.
@@ -127,9 +159,24 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, RefuseRewind);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 }
 
 THttpReply THttpSession::Perform(const THttpRequest& request)
+{
+    for (int attempt = 1;; ++attempt) {
+        THttpReply reply = PerformOnce(request);
+        if (!FRateLimit || !reply.Answered)
+            return reply;
+        const auto wait = FRateLimit->NextWait(reply.Status, reply.RetryAfter, attempt);
+        // The server did not take the request, so sending it again creates nothing twice.
+        if (!wait || !FRateLimit->Wait(*wait, FCancel))
+            return reply;
+    }
+}
+
+THttpReply THttpSession::PerformOnce(const THttpRequest& request)
 {
     THttpReply reply;
     if (!FEasy) {
@@ -140,6 +187,13 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
     TTransfer transfer;
     transfer.MaxReplyBytes = FMaxReplyBytes;
     transfer.Upload = &request.Body;
+    if (request.MayBeCut)
+        transfer.Cancel = FCancel;
+    if (transfer.Cancel && transfer.Cancel->load()) {
+        reply.Cut = true;
+        reply.Failure = QStringLiteral("Cancelled");
+        return reply;
+    }
 
     TCurlSlist headers;
     for (const QByteArray& line : request.Headers) {
@@ -155,6 +209,7 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     if (request.Method == THttpRequest::TMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.Body.size()));
@@ -168,22 +223,28 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
 
     if (code == CURLE_OK) {
         reply.Answered = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.Status);
         reply.StatusLine = std::move(transfer.StatusLine);
         reply.Location = std::move(transfer.Location);
+        reply.RetryAfter = std::move(transfer.RetryAfter);
         reply.Body = std::move(transfer.Body);
     } else if (transfer.HeadersTooLarge) {
         reply.Failure = QStringLiteral("The server's reply has more than %1 KiB of header lines")
                             .arg(kMaxHeaderBytes >> 10);
     } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         reply.Failure = QStringLiteral("The server's reply is longer than %1 bytes").arg(FMaxReplyBytes);
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        reply.Cut = true;
+        reply.Failure = QStringLiteral("Cancelled");
     } else if (code == CURLE_SEND_FAIL_REWIND) {
         reply.Failure = QStringLiteral("The connection was closed before the server answered; the request was not "
                                        "sent again, so it may or may not have been carried out");
     } else {
+        reply.Unreachable = MeansUnreachable(code);
         reply.Failure = TransferFailureText(CollectTransferFailure(easy, code, FErrorBuffer));
     }
     return reply;

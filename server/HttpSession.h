@@ -1,11 +1,13 @@
 #pragma once
 
 #include "server/CurlHandles.h"
+#include "server/RateLimit.h"
 #include "server/TransferOptions.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 struct THttpRequest
@@ -21,6 +23,11 @@ struct THttpRequest
     // libcurl would add). Nothing of an earlier request is carried over.
     std::vector<QByteArray> Headers;
     QByteArray Body;
+    // Whether the session's cancel flag may end this request. Only requests
+    // that change nothing on the server (a login, a listing) may be cut: a
+    // request that creates something is always carried to its answer, so the
+    // caller knows whether it was done.
+    bool MayBeCut = false;
 };
 
 struct THttpReply
@@ -31,9 +38,16 @@ struct THttpReply
     // The first line of the final answer as the server sent it, without its line end.
     QByteArray StatusLine;
     QByteArray Location;
+    QByteArray RetryAfter;
     QByteArray Body;
     // Why there is no answer, when Answered is false.
     QString Failure;
+    // No answer because the cancel flag was raised.
+    bool Cut = false;
+    // No answer because the server could not be reached, the connection broke
+    // or a time limit ran out: a server that is down or too slow, not one that
+    // said no.
+    bool Unreachable = false;
 
     // An answer with a 2xx status.
     bool Accepted() const { return Answered && Status >= 200 && Status <= 299; }
@@ -60,13 +74,24 @@ public:
     // False when libcurl could not make a handle; nothing can be sent then.
     bool Valid() const { return bool(FEasy); }
 
+    // Sends the request; when a rate limit is set and the server says "slow
+    // down", waits as it allows and sends the same request again.
     THttpReply Perform(const THttpRequest& request);
 
+    // A flag that ends a request marked MayBeCut within about a second once it
+    // is raised (from any thread); null for none. It must outlive the session.
+    void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
+    // Null for none: every answer is taken as it comes. It must outlive the session.
+    void SetRateLimit(TRateLimit* limit) { FRateLimit = limit; }
     // The header lines of one request's replies, interim answers and trailers
     // included, may hold at most this many bytes.
     static constexpr std::int64_t kMaxHeaderBytes = 256 * 1024;
 
 private:
+    THttpReply PerformOnce(const THttpRequest& request);
+
+    TRateLimit* FRateLimit = nullptr;
+    const std::atomic<bool>* FCancel = nullptr;
     TCurlEasy FEasy;
     std::int64_t FMaxReplyBytes;
     char FErrorBuffer[CURL_ERROR_SIZE] = {};

@@ -116,6 +116,8 @@ bool TVmr::Connect()
         SetError(999, QStringLiteral("The HTTP client could not be created"));
         return false;
     }
+    http->SetCancelFlag(FCancel);
+    http->SetRateLimit(FRateLimit);
     FHTTP = std::move(http);
 
     TFormFields fields;
@@ -133,10 +135,13 @@ bool TVmr::Connect()
     request.Url = (FBaseURL + LoginPath()).toUtf8();
     request.Headers = {"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Expect:"};
     request.Body = FormBody(fields);
+    request.MayBeCut = true;
     const THttpReply reply = FHTTP->Perform(request);
 
     if (!reply.Answered) {
         SetError(999, reply.Failure);
+        FUnreachable = reply.Unreachable;
+        FCut = reply.Cut;
     } else if (reply.Status == 200 || reply.Status == 303) {
         if (LoginSucceeded(QString::fromUtf8(reply.Location)))
             return true;
@@ -169,6 +174,8 @@ void TVmr::SetError(int code, const QString& msg)
     FErrorMsg = msg;
     FErrorSubj.clear();
     FErrorCode = code;
+    FUnreachable = false;
+    FCut = false;
 }
 
 bool TVmr::TakeErrorReply(const QByteArray& body)
@@ -185,6 +192,7 @@ void TVmr::RecordUploadFailure(const THttpReply& reply)
 {
     if (!reply.Answered) {
         SetError(999, reply.Failure);
+        FUnreachable = reply.Unreachable;
     } else if (TakeErrorReply(reply.Body)) {
         FErrorCode = int(reply.Status);
     } else {
@@ -210,5 +218,7 @@ THttpReply TVmr::ApiRequest(bool post, const QString& path, const QByteArray& bo
                                             : "VMR-Access-Code: " + FAccessKey.toUtf8(),
                        "Expect:", contentType.isEmpty() ? QByteArray("Content-Type:") : "Content-Type: " + contentType};
     request.Body = body;
+    // A GET only reads (the listing), so it may be cut; a POST creates.
+    request.MayBeCut = !post;
     return FHTTP->Perform(request);
 }

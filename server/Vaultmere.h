@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class TKeePass2VmrEntry;
 class THttpSession;
+class TRateLimit;
 struct THttpReply;
 
 // One login session with a Vaultmere server. Connect logs in and keeps one
@@ -54,6 +56,20 @@ public:
     int ErrorCode() const { return FErrorCode; }
     const QString& ErrorMsg() const { return FErrorMsg; }
     const QString& ErrorSubj() const { return FErrorSubj; }
+
+    // True when the last failure of Connect or of an upload was a server that
+    // could not be reached, a broken connection or a time-out.
+    bool Unreachable() const { return FUnreachable; }
+    // True when the last failure of Connect was the cancel flag.
+    bool Cut() const { return FCut; }
+
+    // A flag that, raised from any thread, ends a login or a listing in
+    // progress within about a second; creating requests are never cut. Null
+    // for none; it must outlive the session. Takes effect at the next Connect.
+    void SetCancelFlag(const std::atomic<bool>* flag) { FCancel = flag; }
+    // How a server's "slow down" is answered (see TRateLimit); null: not at
+    // all. It must outlive the session. Takes effect at the next Connect.
+    void SetRateLimit(TRateLimit* limit) { FRateLimit = limit; }
 
     // Takes effect at the next Connect. A new session has DefaultTransferOptions().
     void SetTransferOptions(const TTransferOptions& options) { FOptions = options; }
@@ -107,6 +123,10 @@ private:
     QString FErrorMsg;
     QString FErrorSubj;
     int FErrorCode = 0;
+    bool FUnreachable = false;
+    bool FCut = false;
+    const std::atomic<bool>* FCancel = nullptr;
+    TRateLimit* FRateLimit = nullptr;
     TTransferOptions FOptions;
 };
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -26,10 +27,13 @@ public:
     bool confirmAnswer = true;
     std::function<void()> onConfirm;
     // Abort is "clicked" at the first event let through while the account line
-    // shows one of these titles; the answers are used in turn (Yes when they run out).
+    // names one of these titles; the answers are used in turn (Yes when they run out).
     std::set<QString> abortDuring;
     std::vector<bool> abortAnswers;
     std::function<void()> onEvent;
+    std::function<void()> onAbortQuestion;
+    // Called at every wait for the worker threads (while the windows would handle events).
+    std::function<void()> onWait;
 
     // What the run did, in order.
     QStringList events;
@@ -37,6 +41,7 @@ public:
     QStringList texts;
     std::vector<int> unticked;
     mutable int loginCalls = 0;
+    int waits = 0;
     int finishCalls = 0;
     bool progressVisible = false;
     bool busy = false;
@@ -77,6 +82,8 @@ public:
     bool ConfirmAbort(const QString& question) override
     {
         Record(QStringLiteral("abort? "), question);
+        if (onAbortQuestion)
+            onAbortQuestion();
         if (FAbortAnswer >= abortAnswers.size())
             return true;
         return abortAnswers[FAbortAnswer++];
@@ -89,13 +96,28 @@ public:
     void ProcessOneEvent() override
     {
         events << QStringLiteral("event");
-        if (abortDuring.count(FAccountLine) != 0) {
-            abortDuring.erase(FAccountLine);
+        // The line is "<done> of <ticked>: <title>".
+        const QString title = FAccountLine.section(QStringLiteral(": "), 1);
+        if (abortDuring.count(title) != 0) {
+            abortDuring.erase(title);
             FAborted = true;
         }
         if (onEvent)
             onEvent();
     }
+    void Wait(TWakeup& wakeup) override
+    {
+        ++waits;
+        if (onWait)
+            onWait();
+        wakeup.WaitFor(std::chrono::milliseconds(20));
+    }
+    void ReportStop(const QString& reason) override
+    {
+        Record(QStringLiteral("stop: "), reason);
+        report.ReportStop(reason);
+    }
+    void ShowSlowDown(const QString& text) override { Record(QStringLiteral("slow: "), text); }
     void ReportError(const QString& name, const QString& text) override
     {
         Record(QStringLiteral("failure: "), name + QLatin1Char(' ') + text);

@@ -70,10 +70,11 @@ TEST(ImportRunTest, StepsReachTheWindowsInOrder)
 
     RunImport(view, accounts);
 
-    const QString expected = QStringLiteral("busy on | busy off | confirm: Import accounts to \"Personal\" safebox? | "
+    const QString expected = QStringLiteral("busy on | progress shown | progress '' 0 0 | busy off | progress hidden | "
+                                            "confirm: Import accounts to \"Personal\" safebox? | "
                                             // the loop: account 0 created, account 1 skipped
                                             "progress shown | progress '' 0 0 | "
-                                            "progress 'Mail' 0 0 | unticked 0 | event | progress 'Mail' 1 0 | event | "
+                                            "unticked 0 | progress '1 of 1: Mail' 1 0 | event | "
                                             "progress hidden | busy off | report 1 0 0 | "
                                             // the clean-up
                                             "progress '' 0 0 | progress hidden | busy off | repaint");
@@ -94,7 +95,8 @@ TEST(ImportRunTest, AnsweringNoChangesNothing)
     EXPECT_TRUE(StoredNames(server, DevServerFixture::kBoxId).empty());
     EXPECT_EQ(TickedTitles(accounts), (QStringList{"Mail", "Bank"}));
     EXPECT_EQ(view.finishCalls, 0);
-    EXPECT_TRUE(view.EventsStartingWith("progress shown").isEmpty());
+    // Shown only while the first login and the listing went on.
+    EXPECT_EQ(view.EventsStartingWith("progress shown").size(), 1);
     EXPECT_EQ(CountRequests(server, "POST", "/api/login"), 1);
     ExpectCleanedUp(view);
 }
@@ -202,7 +204,10 @@ struct TAbortCase
     const char* label;
     std::set<QString> abortDuring;
     std::vector<bool> answers;
-    QStringList stillTicked;
+    // Created for sure; the account after the one that was done may have been
+    // sent already and then counts; the rest never start.
+    QStringList created;
+    QStringList neverStarted;
     bool broken;
 };
 
@@ -210,7 +215,7 @@ class ImportRunAbort : public testing::TestWithParam<TAbortCase>
 {
 };
 
-TEST_P(ImportRunAbort, EndsAfterTheCurrentAccountOnlyOnYes)
+TEST_P(ImportRunAbort, OnYesNoNewAccountStarts)
 {
     const auto& c = GetParam();
     DevServerFixture server;
@@ -218,29 +223,37 @@ TEST_P(ImportRunAbort, EndsAfterTheCurrentAccountOnlyOnYes)
     LogInAsAlice(view, server, QStringLiteral("Personal"));
     view.abortDuring = c.abortDuring;
     view.abortAnswers = c.answers;
-    auto accounts = MakeAccounts({"A", "B", "C", "D"});
+    const QStringList titles = {"A", "B", "C", "D"};
+    auto accounts = MakeAccounts(titles);
 
     const auto result = RunImport(view, accounts);
 
-    const int created = 4 - int(c.stillTicked.size());
     EXPECT_EQ(result.Outcome, c.broken ? TImportOutcome::AbortedByUser : TImportOutcome::Finished);
-    EXPECT_EQ(TickedTitles(accounts), c.stillTicked);
-    EXPECT_EQ(int(StoredNames(server, DevServerFixture::kBoxId).size()), created);
+    const Names stored = StoredNames(server, DevServerFixture::kBoxId);
+    for (const auto& title : c.created)
+        EXPECT_EQ(stored.count(title), 1u) << title.toStdString();
+    for (const auto& title : c.neverStarted)
+        EXPECT_EQ(stored.count(title), 0u) << title.toStdString();
+    // Each account either was created once and unticked, or not created and ticked.
+    for (const auto& title : titles)
+        EXPECT_NE(stored.count(title) == 1, TickedTitles(accounts).contains(title)) << title.toStdString();
     EXPECT_EQ(view.EventsStartingWith("abort?"),
               QStringList(qsizetype(c.answers.size()), "abort? Dow you want to abort the import?"));
-    QString expected = QStringLiteral("Imported to Personal\n\nOK:\t\t%1\nErrors:\t0\n\nDetails:\n\n").arg(created);
+    QString expected =
+        QStringLiteral("Imported to Personal\n\nOK:\t\t%1\nErrors:\t0\n\nDetails:\n\n").arg(stored.size());
     if (c.broken)
         expected += QStringLiteral("\n**** Broken by user ****\n");
     EXPECT_EQ(view.report.PlainText(), expected);
     ExpectCleanedUp(view);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ImportRunAbort,
-                         testing::Values(TAbortCase{"yes_during_the_second", {"B"}, {true}, {"C", "D"}, true},
-                                         TAbortCase{"no_goes_on", {"B"}, {false}, {}, false},
-                                         TAbortCase{"no_then_a_later_yes", {"A", "C"}, {false, true}, {"D"}, true},
-                                         TAbortCase{"yes_during_the_last", {"D"}, {true}, {}, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ImportRunAbort,
+    testing::Values(TAbortCase{"yes_after_the_second", {"B"}, {true}, {"A", "B"}, {"D"}, true},
+                    TAbortCase{"no_goes_on", {"B"}, {false}, {"A", "B", "C", "D"}, {}, false},
+                    TAbortCase{"no_then_a_later_yes", {"A", "B"}, {false, true}, {"A", "B"}, {"D"}, true},
+                    TAbortCase{"yes_after_the_last", {"D"}, {true}, {"A", "B", "C", "D"}, {}, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ImportRunTest, AnAccountWhoseLoginFailsIsReportedAndTheRunGoesOn)
 {
@@ -295,8 +308,7 @@ TEST(ImportRunTest, AttachedFilesFollowTheirAccount)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].kind, "file");
     EXPECT_EQ(stored[1].uploadBytes, small);
-    EXPECT_TRUE(view.events.contains("progress 'File: C:\\keys\\small.txt' 1 0"));
-    EXPECT_TRUE(view.events.contains("progress 'File: big.bin' 1 0"));
+    EXPECT_TRUE(view.events.contains("progress '1 of 1: Keys' 1 1"));
     EXPECT_TRUE(
         view.report.PlainText().endsWith("Details:\n\nbig.bin:\t\tError: File size exceeded limit (15000000)\n"));
 }
@@ -312,7 +324,10 @@ TEST(ImportRunTest, AnExceptionStillCleansUpAndTravelsOn)
     EXPECT_THROW(RunImport(view, accounts), EListError);
 
     EXPECT_EQ(view.finishCalls, 0);
-    EXPECT_EQ(TickedTitles(accounts), QStringList{"Bank"});
+    // Bank may have been sent while Mail's result was taken; either way the list knows.
+    const Names stored = StoredNames(server, DevServerFixture::kBoxId);
+    EXPECT_EQ(stored.count("Mail"), 1u);
+    EXPECT_EQ(TickedTitles(accounts), stored.count("Bank") == 1 ? QStringList() : QStringList{"Bank"});
     ExpectCleanedUp(view);
 }
 

@@ -1,4 +1,5 @@
 #include "app/AccountsModel.h"
+#include "app/IniFile.h"
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
 #include "dialogs/NoBoxWindow.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -103,6 +105,29 @@ QList<bool> LockableStates(const TMainWin4Csv& main)
             main.btnClose->isEnabled(),    main.sbtnSafeboxes->isEnabled()};
 }
 
+// Imports send one account at a time, in list order.
+void UseOneSession(TWindowsUnderTest& windows)
+{
+    TIniFile ini(windows.dir.filePath(QStringLiteral("csvtovmr.ini")));
+    ini.WriteString(QStringLiteral("Vaultmere"), QStringLiteral("Sessions"), QStringLiteral("1"));
+    ini.UpdateFile();
+}
+
+// Runs act at the first event let through once ready() holds.
+void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> act)
+{
+    auto* timer = new QTimer(context);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, ready = std::move(ready), act = std::move(act)] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start();
+}
+
 // Closes the report as soon as it is shown.
 void CloseReportWhenShown(TMainWin4Csv& main, int* shownCount = nullptr)
 {
@@ -131,6 +156,8 @@ private slots:
     void loginFailure_data();
     void loginFailure();
     void silentServer();
+    void silentServerCancelAndAbort_data();
+    void silentServerCancelAndAbort();
     void equalLabelsGoToTheChosenSafebox();
     void listingFailures_data();
     void listingFailures();
@@ -271,11 +298,11 @@ void ImportWindowTest::failedRunThenSecondRun()
 void ImportWindowTest::abort_data()
 {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("Yes stops after the account in progress") << true;
+    QTest::newRow("Yes starts no new account") << true;
     QTest::newRow("No goes on") << false;
 }
 
-// Abort pressed while the first account is sent: the question comes after it.
+// Abort pressed once the first account is done: on Yes nothing new starts.
 void ImportWindowTest::abort()
 {
     QFETCH(bool, yes);
@@ -285,10 +312,12 @@ void ImportWindowTest::abort()
     Prepare(windows, server);
     TExportingStatus* status = main.ExportingStatus();
 
+    UseOneSession(windows);
+
     bool statusShown = false;
     bool onTop = false;
     QString accountLine;
-    QTimer::singleShot(0, status, [&] {
+    WhenReady(status, [status] { return status->stAccount->text().endsWith(kTitles[0]); }, [&] {
         statusShown = status->isVisible();
         onTop = status->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         accountLine = status->stAccount->text();
@@ -301,15 +330,19 @@ void ImportWindowTest::abort()
 
     QVERIFY(statusShown);
     QVERIFY(onTop);
-    QCOMPARE(accountLine, kTitles[0]);
+    QCOMPARE(accountLine, QStringLiteral("1 of 3: ") + kTitles[0]);
     QCOMPARE(ShownMessages(), (QStringList{QStringLiteral("Import accounts to \"Personal\" safebox?"),
                                           QStringLiteral("Dow you want to abort the import?")}));
     const QStringList report = StyledLines(main.ReportWin()->memReport->document());
     if (yes) {
-        QCOMPARE(report, Header(QStringLiteral("Personal"), 1, 0)
+        // The second account may have been sent already; then it counts. The third never starts.
+        const auto stored = StoredNames(server);
+        QCOMPARE(report, Header(QStringLiteral("Personal"), int(stored.size()), 0)
                              << QString() << QStringLiteral("<b>**** Broken by user ****</b>") << QString());
-        QCOMPARE(TickedTitles(main.Accounts()), kTitles.mid(1));
-        QCOMPARE(StoredNames(server), (std::map<QString, int>{{kTitles[0], 1}}));
+        QCOMPARE(stored.count(kTitles[0]), std::size_t(1));
+        QCOMPARE(stored.count(kTitles[2]), std::size_t(0));
+        QCOMPARE(TickedTitles(main.Accounts()).contains(kTitles[1]), stored.count(kTitles[1]) == 0);
+        QVERIFY(TickedTitles(main.Accounts()).contains(kTitles[2]));
     } else {
         QCOMPARE(report, Header(QStringLiteral("Personal"), 3, 0) << QString());
         QCOMPARE(TickedTitles(main.Accounts()), QStringList());
@@ -339,7 +372,7 @@ void ImportWindowTest::windowHeldStillDuringRun()
     int loginsAfter = -1;
     bool stillVisible = false;
     bool abortEnabled = false;
-    QTimer::singleShot(0, &main, [&] {
+    WhenReady(&main, [&] { return CountRequests(server, "POST", "/api/login") > 0; }, [&] {
         during = LockableStates(main);
         abortEnabled = main.ExportingStatus()->btnAbort->isEnabled();
         QTest::keyClick(&main, Qt::Key_Escape);
@@ -438,6 +471,69 @@ void ImportWindowTest::silentServer()
     MessageBox::SetNextAnswer(QMessageBox::Yes);
     main.btnImport->click();
     QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+}
+
+void ImportWindowTest::silentServerCancelAndAbort_data()
+{
+    QTest::addColumn<bool>("chooser");
+    QTest::newRow("Cancel while the safeboxes are listed") << true;
+    QTest::newRow("Abort during the import's login") << false;
+}
+
+// A server that takes the connection and never answers, with waits so long
+// that only the user can end them: the window handles its events meanwhile,
+// and Cancel or Abort ends the wait with nothing shown and nothing changed.
+void ImportWindowTest::silentServerCancelAndAbort()
+{
+    QFETCH(bool, chooser);
+    DevServerFixture server;
+    TSilentServer silent;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    DefaultTransferOptions().LowSpeedSeconds = 600;
+    DefaultTransferOptions().TotalTimeoutMs = 600000;
+    main.edtVmrUrl->setText(QString::fromStdString(silent.baseUrl()));
+    const QList<bool> before = LockableStates(main);
+    const QString safebox = main.edtSafeBox->text();
+
+    // Events handled while the request hangs: this timer keeps firing.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    int ticksAtPress = -1;
+    bool waitShown = false;
+    const auto hanging = [&] { return silent.acceptedCount() > 0 && ticks >= 3; };
+    if (chooser) {
+        WhenReady(&main, hanging, [&] {
+            auto* loading = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            waitShown = loading && loading->isVisible();
+            ticksAtPress = ticks;
+            if (loading)
+                QTest::mouseClick(loading->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        main.sbtnSafeboxes->click();
+    } else {
+        TExportingStatus* status = main.ExportingStatus();
+        WhenReady(&main, hanging, [&] {
+            waitShown = status->isVisible();
+            ticksAtPress = ticks;
+            QTest::mouseClick(status->btnAbort, Qt::LeftButton);
+        });
+        main.btnImport->click();
+    }
+
+    QVERIFY(waitShown);
+    QVERIFY(ticksAtPress >= 3);
+    QCOMPARE(ShownMessages(), QStringList());
+    QCOMPARE(main.edtSafeBox->text(), safebox);
+    QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+    QCOMPARE(LockableStates(main), before);
+    QVERIFY(!main.ReportWin()->isVisible());
+    QVERIFY(!main.ExportingStatus()->isVisible());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(StrayWindows(&main).isEmpty());
 }
 
 // Two safeboxes labelled "Team": the one picked in the chooser gets the

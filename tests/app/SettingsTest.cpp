@@ -40,6 +40,20 @@ TEST_F(SettingsFile, MissingFileGivesTheDefaults)
     EXPECT_TRUE(settings.LoginUrl.isEmpty());
     EXPECT_EQ(settings.Domain, QStringLiteral("System"));
     EXPECT_TRUE(settings.Username.isEmpty());
+    EXPECT_EQ(settings.Sessions, 4);
+}
+
+TEST_F(SettingsFile, SessionsAreBoundedAndNeverWritten)
+{
+    const std::pair<const char*, int> cases[] = {{"8", 8}, {"0", 1}, {"-3", 1}, {"17", 16}, {"many", 4}};
+    for (const auto& [text, sessions] : cases) {
+        Write(QByteArray("[Vaultmere]\nSessions=") + text + "\n");
+        EXPECT_EQ(ReadSettings(Path()).Sessions, sessions) << text;
+    }
+    Write("[Vaultmere]\nSessions=8\n");
+    WriteSettings(Path(), 0, QStringLiteral("https://h/"), QStringLiteral("D"), QStringLiteral("u"));
+    EXPECT_TRUE(Read().contains("Sessions=8\n"));
+    EXPECT_EQ(Read().count("Sessions"), 1);
 }
 
 TEST_F(SettingsFile, NamesMatchWithoutRegardToCase)

@@ -10,10 +10,10 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <string>
 
 namespace {
 
@@ -81,11 +81,27 @@ TEST_F(CliImport, ImportsEveryAccountAndPrintsTheReport)
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out.toStdString(), "Imported to Personal\n\nOK:\t\t2\nErrors:\t0\n\nDetails:\n\n");
     EXPECT_EQ(run.Err, QByteArray());
-    const auto stored = server.records(DevServerFixture::kBoxId);
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].field("name"), "Mail");
-    EXPECT_EQ(stored[1].field("password"), "pw-bank");
+    // Several sessions at once may store them in either order.
+    std::map<std::string, std::string> passwords;
+    for (const auto& record : server.records(DevServerFixture::kBoxId))
+        passwords[record.field("name").value_or("")] = record.field("password").value_or("");
+    EXPECT_EQ(passwords, (std::map<std::string, std::string>{{"Bank", "pw-bank"}, {"Mail", "pw-mail"}}));
     ExpectNoSecrets(run);
+}
+
+TEST_F(CliImport, SessionsTakeANumberFromOneToSixteen)
+{
+    DevServerFixture server;
+    for (const char* wrong : {"0", "17", "four"}) {
+        const TRun run = RunCli({ImportArgs(server) + QStringList{"--yes", "--sessions", wrong}});
+        EXPECT_EQ(run.ExitCode, 2) << wrong;
+        EXPECT_TRUE(run.Err.contains("--sessions takes a number from 1 to 16")) << run.Err.toStdString();
+    }
+    EXPECT_TRUE(server.records().empty());
+
+    const TRun run = RunCli({ImportArgs(server) + QStringList{"--yes", "--sessions", "16"}});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(server.records(DevServerFixture::kBoxId).size(), 2u);
 }
 
 TEST_F(CliImport, FailedAccountsAreListedAndExitThree)
