@@ -44,10 +44,13 @@ void TImportRun::UpdateProgress(const std::optional<QString>& text)
     FView.UpdateProgress(text.value_or(QString()), FOk, FErrors);
 }
 
-void TImportRun::ReportFailure(const TVmr& session, const QString& name)
+void TImportRun::ReportFailure(const TVmr& session, const TKeePass2VmrEntry& account, const QString& fileName)
 {
     ++FErrors;
-    FView.ReportError(name, ServerErrorText(session.ErrorMsg(), session.ErrorSubj(), QString(), -1));
+    const QString text = ServerErrorText(session.ErrorMsg(), session.ErrorSubj(), QString(), -1);
+    FView.ReportError(fileName.isEmpty() ? account.Title() : fileName, text);
+    FView.AccountFailed({account.SourceRow(), account.SourceLine(), account.Title(),
+                         fileName.isEmpty() ? text : fileName + QStringLiteral(": ") + text});
 }
 
 void TImportRun::ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account)
@@ -62,7 +65,7 @@ void TImportRun::ImportAccount(TVmr& session, bool connected, int boxId, int ind
         FView.AccountUnticked(index);
         ++FOk;
     } else {
-        ReportFailure(session, account.Title());
+        ReportFailure(session, account);
     }
     FView.ProcessOneEvent();
 
@@ -71,7 +74,7 @@ void TImportRun::ImportAccount(TVmr& session, bool connected, int boxId, int ind
         UpdateProgress(QStringLiteral("File: ") + fileName);
         FView.ProcessOneEvent();
         if (!connected || !session.ExportFile(boxId, account, j))
-            ReportFailure(session, fileName);
+            ReportFailure(session, account, fileName);
     }
     UpdateProgress(account.Title());
     FView.ProcessOneEvent();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv/FailedRows.h"
 #include "model/KeeTypes.h"
 #include "server/SafeboxListing.h"
 #include "server/TransferOptions.h"
@@ -57,6 +58,10 @@ public:
     virtual void ProcessOneEvent() = 0;
     // One failure line of the report (see TReportText::ReportError).
     virtual void ReportError(const QString& name, const QString& text) = 0;
+    // The account of that failure line, with where its record is in the source
+    // file, so that the failed records can be saved for another import. For a
+    // file that did not upload, Text is the file's name, ": " and the line's text.
+    virtual void AccountFailed(const TFailedAccount& account) = 0;
     // The report's header (and the broken-by-user line), then the report shown
     // modally; returns when it is closed. Called once per confirmed run.
     virtual void FinishReport(int ok, int errors, bool aborted) = 0;
@@ -83,8 +88,9 @@ struct TImportResult
 
 // The import run without a window: one session to find the safebox, the
 // question, then one fresh session for every account of the list, ticked or not.
-// A created account is unticked; a failure becomes a report line and the run
-// goes on. A ticked account whose own login fails is such a failure (with the
+// A created account is unticked; a failure becomes a report line (and a failed
+// account for the view) and the run goes on; a file that does not upload fails
+// its account's row as well. A ticked account whose own login fails is such a failure (with the
 // text of that login's error), and nothing is sent on that session.
 //
 // Every path out of Run, an exception included, clears the counters, hides the
@@ -115,7 +121,8 @@ private:
                         TSafeboxList& list);
     void ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account);
     void UpdateProgress(const std::optional<QString>& text);
-    void ReportFailure(const TVmr& session, const QString& name);
+    // fileName is empty for the account's own failure.
+    void ReportFailure(const TVmr& session, const TKeePass2VmrEntry& account, const QString& fileName = QString());
     void CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list);
 
     IImportView& FView;

@@ -26,6 +26,7 @@ public:
     void AccountUnticked(int index) override;
     void ProcessOneEvent() override;
     void ReportError(const QString& name, const QString& text) override;
+    void AccountFailed(const TFailedAccount& account) override;
     void FinishReport(int ok, int errors, bool aborted) override;
     void Repaint() override;
 

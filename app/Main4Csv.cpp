@@ -234,6 +234,8 @@ void TMainWin4Csv::btnLoadClick()
     TAccountList loaded;
     LoadCsvAccounts(edtCsvFile->text(), params, loaded);
     FAccounts = std::move(loaded);
+    FLoadedFile = edtCsvFile->text();
+    FLoadedParams = params;
     RefreshAccountsGrid();
 }
 

@@ -76,6 +76,7 @@ void TMainWin4Csv::btnImportClick()
     if (FImporting)
         return;
     FReportWin->ClearReport();
+    FReportWin->SetSource(FLoadedFile, FLoadedParams);
     ImportAccounts();
 }
 

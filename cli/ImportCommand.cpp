@@ -19,6 +19,7 @@ QString Usage()
 {
     return QStringLiteral("Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
                           "                            --safebox NAME [--yes] [--cacert FILE]\n"
+                          "                            [--failed-rows OUT]\n"
                           "\n"
                           "Loads FILE into accounts, ticks every one of them and imports them into the\n"
                           "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
@@ -40,13 +41,21 @@ QString Usage()
                           "  --yes               answer the questions with yes instead of asking them on\n"
                           "                      the terminal\n"
                           "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
+                          "  --failed-rows OUT   when some account was not created, write the records of\n"
+                          "                      those accounts to OUT, byte for byte as FILE holds them\n"
+                          "                      (after FILE's first record when --first-row is 2 or\n"
+                          "                      more), and one line per failure (line, name, error) to\n"
+                          "                      OUT without its extension plus \".reasons.txt\"; OUT\n"
+                          "                      then imports with the same options; nothing is written\n"
+                          "                      when every account was created\n"
                           "  --help              show this help\n"
                           "Options may also be written as --option=value.\n"
                           "\n"
                           "Exit status: 0 when every account was created; 3 when the run finished but\n"
                           "some account was not created (see the report); 1 when the run could not\n"
-                          "start (the file, the login or the safebox failed, or the answer was no), with\n"
-                          "the reason on standard error; 2 for a wrong command line.");
+                          "start (the file, the login or the safebox failed, or the answer was no) or\n"
+                          "the failed rows could not be written, with the reason on standard error; 2 for\n"
+                          "a wrong command line.");
 }
 
 struct TImportOptions
@@ -55,6 +64,7 @@ struct TImportOptions
     TImportLogin Login;
     QString Safebox;
     QString CaFile;
+    QString FailedRows;
     bool HaveUser = false;
     bool HaveSafebox = false;
     bool AssumeYes = false;
@@ -64,12 +74,13 @@ struct TImportOptions
 bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
 {
     const QString option = OptionName(args[i]);
-    const std::array<std::pair<QString, QString*>, 5> valued{{
+    const std::array<std::pair<QString, QString*>, 6> valued{{
         {QStringLiteral("--url"), &options.Login.Url},
         {QStringLiteral("--domain"), &options.Login.Domain},
         {QStringLiteral("--user"), &options.Login.UserName},
         {QStringLiteral("--safebox"), &options.Safebox},
         {QStringLiteral("--cacert"), &options.CaFile},
+        {QStringLiteral("--failed-rows"), &options.FailedRows},
     }};
     const auto found =
         std::find_if(valued.begin(), valued.end(), [&](const auto& entry) { return entry.first == option; });
@@ -177,7 +188,10 @@ int RunImportCommand(const QStringList& args)
         run.SetTransferOptions(transfer);
     }
     try {
-        return ExitStatus(run.Run(options.Safebox, accounts), accounts);
+        const int status = ExitStatus(run.Run(options.Safebox, accounts), accounts);
+        if (!options.FailedRows.isEmpty())
+            WriteFailedRows(options.Load.FileName, options.Load.Params(), view.Failed(), options.FailedRows);
+        return status;
     } catch (const Exception& error) {
         PrintLine(stderr, ErrorBoxText(error.Message()));
         return kExitFailure;
