@@ -2,6 +2,8 @@
 
 #include "csv/CsvRecords.h"
 
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace {
@@ -92,7 +94,10 @@ QVariant TAccountsModel::data(const QModelIndex& index, int role) const
         // A note of several lines keeps the row one line high.
         return u' ' + FirstLineOf(FieldOf(*account, index.column()));
     case Qt::ToolTipRole:
-        return account && index.column() > 0 ? AccountHint(*account) : kGridHint;
+        // A tool tip that looks like markup is shown as rich text; the file's
+        // text must show as it is, so the hint goes as escaped, preformatted text.
+        return account && index.column() > 0 ? Qt::convertFromPlainText(AccountHint(*account), Qt::WhiteSpacePre)
+                                             : kGridHint;
     default:
         return {};
     }

@@ -4,6 +4,8 @@
 #include "app/MessageBox.h"
 #include "model/Errors.h"
 
+#include <new>
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
 }
@@ -24,6 +26,8 @@ void ShowCurrentException()
         throw;
     } catch (const Exception& e) {
         ShowErrorBox(e.Message());
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {

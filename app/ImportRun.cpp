@@ -3,6 +3,9 @@
 #include "server/ServerMessages.h"
 #include "server/Vaultmere.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 
 TImportRun::TImportRun(IImportView& view) : FView(view)
@@ -12,6 +15,27 @@ TImportRun::TImportRun(IImportView& view) : FView(view)
 QString TImportRun::ConnectionErrorText(const QString& errorMsg)
 {
     return QStringLiteral("Connection error: %1").arg(errorMsg);
+}
+
+QString TImportRun::ListingErrorText(const QString& errorMsg)
+{
+    return QStringLiteral("Cannot list the safeboxes: %1").arg(errorMsg);
+}
+
+QString TImportRun::AmbiguousText(const QString& safeboxName, const TSafeboxList& list,
+                                  const std::vector<int>& candidates, bool containingOnly)
+{
+    QString text = containingOnly
+                       ? QStringLiteral("No safebox is named \"%1\"; these contain it (give the id of the one you "
+                                        "mean):")
+                             .arg(safeboxName)
+                       : QStringLiteral("More than one safebox is named \"%1\" (give the id of the one you mean):")
+                             .arg(safeboxName);
+    for (const int index : candidates) {
+        const TSafeboxEntry& entry = list[std::size_t(index)];
+        text += QStringLiteral("\n  %1\t%2").arg(entry.Id).arg(entry.Text);
+    }
+    return text;
 }
 
 QString TImportRun::NotFoundText(const QString& safeboxName)
@@ -80,8 +104,39 @@ void TImportRun::ImportAccount(TVmr& session, bool connected, int boxId, int ind
     FView.ProcessOneEvent();
 }
 
-TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
-                                TSafeboxList& list)
+std::optional<TImportOutcome> TImportRun::FindTarget(TVmr& session, const QString& safeboxName,
+                                                     std::optional<int> safeboxId, TSafeboxList& list, int& index)
+{
+    if (safeboxName.isEmpty() && !safeboxId) {
+        FView.ShowError(NotFoundText(safeboxName));
+        return TImportOutcome::NotFound;
+    }
+    // A safebox missing from a partial list could be the one meant, and a
+    // looser match among the rest would then pick another: nothing is
+    // guessed from an incomplete list.
+    if (!session.GetSafeboxList(list)) {
+        FView.ShowError(ListingErrorText(session.ErrorMsg()));
+        return TImportOutcome::ListingFailed;
+    }
+    const TSafeboxLookup lookup = MatchSafebox(list, safeboxName, safeboxId, FStrict);
+    switch (lookup.Match) {
+    case TSafeboxMatch::Found:
+        index = lookup.Index;
+        return std::nullopt;
+    case TSafeboxMatch::NotFound:
+        FView.ShowError(NotFoundText(safeboxId ? QString::number(*safeboxId) : safeboxName));
+        return TImportOutcome::NotFound;
+    case TSafeboxMatch::Ambiguous:
+    case TSafeboxMatch::ContainingOnly:
+        FView.ShowError(
+            AmbiguousText(safeboxName, list, lookup.Candidates, lookup.Match == TSafeboxMatch::ContainingOnly));
+        return TImportOutcome::Ambiguous;
+    }
+    return TImportOutcome::NotFound;
+}
+
+TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> safeboxId, TAccountList& accounts,
+                                std::unique_ptr<TVmr>& session, TSafeboxList& list)
 {
     FView.SetBusy(true);
     const TImportLogin login = FView.Login();
@@ -98,10 +153,9 @@ TImportResult TImportRun::Steps(const QString& safeboxName, TAccountList& accoun
     FView.SetBusy(false);
 
     int found = -1;
-    if (!FindSafebox(*session, safeboxName, list, found)) {
-        FView.ShowError(NotFoundText(safeboxName));
-        return {TImportOutcome::NotFound, 0, 0};
-    }
+    if (const std::optional<TImportOutcome> failed = FindTarget(*session, safeboxName, safeboxId, list, found))
+        return {*failed, 0, 0};
+    FView.TargetChosen(list[std::size_t(found)]);
     if (!FView.ConfirmImport(ConfirmText(list[std::size_t(found)].Text)))
         return {TImportOutcome::Declined, 0, 0};
 
@@ -147,13 +201,13 @@ void TImportRun::CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list)
     FView.Repaint();
 }
 
-TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts)
+TImportResult TImportRun::Run(const QString& safeboxName, TAccountList& accounts, std::optional<int> safeboxId)
 {
     std::unique_ptr<TVmr> session;
     TSafeboxList list;
     TImportResult result;
     try {
-        result = Steps(safeboxName, accounts, session, list);
+        result = Steps(safeboxName, safeboxId, accounts, session, list);
     } catch (...) {
         CleanUp(session, list);
         throw;
@@ -183,6 +237,50 @@ int FindSafeboxEntry(const TSafeboxList& list, const QString& name)
             found = int(i);
     }
     return found;
+}
+
+TSafeboxLookup MatchSafebox(const TSafeboxList& list, const QString& name, std::optional<int> id, bool strict)
+{
+    TSafeboxLookup lookup;
+    if (id) {
+        const auto it = std::find_if(list.begin(), list.end(), [&](const TSafeboxEntry& e) { return e.Id == *id; });
+        if (it != list.end()) {
+            lookup.Match = TSafeboxMatch::Found;
+            lookup.Index = int(it - list.begin());
+        }
+        return lookup;
+    }
+    if (!strict) {
+        lookup.Index = FindSafeboxEntry(list, name);
+        lookup.Match = lookup.Index >= 0 ? TSafeboxMatch::Found : TSafeboxMatch::NotFound;
+        return lookup;
+    }
+    if (name.isEmpty())
+        return lookup;
+    const QString inContainer = QLatin1Char('/') + name;
+    const std::array<std::function<bool(const QString&)>, 3> passes{
+        [&](const QString& text) { return text.compare(name, Qt::CaseInsensitive) == 0; },
+        [&](const QString& text) { return text == inContainer; },
+        [&](const QString& text) { return text.contains(name, Qt::CaseInsensitive); },
+    };
+    for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (passes[pass](list[i].Text))
+                lookup.Candidates.push_back(int(i));
+        if (lookup.Candidates.empty())
+            continue;
+        if (pass == passes.size() - 1) {
+            lookup.Match = TSafeboxMatch::ContainingOnly;
+        } else if (lookup.Candidates.size() > 1) {
+            lookup.Match = TSafeboxMatch::Ambiguous;
+        } else {
+            lookup.Match = TSafeboxMatch::Found;
+            lookup.Index = lookup.Candidates.front();
+            lookup.Candidates.clear();
+        }
+        return lookup;
+    }
+    return lookup;
 }
 
 bool FindSafebox(TVmr& session, const QString& name, TSafeboxList& list, int& index)

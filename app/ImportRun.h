@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TVmr;
 
@@ -62,6 +63,8 @@ public:
     // file, so that the failed records can be saved for another import. For a
     // file that did not upload, Text is the file's name, ": " and the line's text.
     virtual void AccountFailed(const TFailedAccount& account) = 0;
+    // The safebox the run goes to, once it is found (before the confirmation).
+    virtual void TargetChosen(const TSafeboxEntry& entry) { static_cast<void>(entry); }
     // The report's header (and the broken-by-user line), then the report shown
     // modally; returns when it is closed. Called once per confirmed run.
     virtual void FinishReport(int ok, int errors, bool aborted) = 0;
@@ -74,6 +77,8 @@ enum class TImportOutcome
 {
     LoginFailed,   // the first login failed; an error (or the TLS notice) was shown
     NotFound,      // no safebox matched; an error was shown
+    ListingFailed, // a level of the safebox list could not be read; an error was shown
+    Ambiguous,     // (strict matching) the name did not single out one safebox; an error was shown
     Declined,      // the confirmation was answered No
     Finished,      // the loop ran to its end and the report was shown
     AbortedByUser, // the loop was left after Abort and Yes; the report was shown
@@ -107,18 +112,32 @@ public:
     // Applied to every session the run makes; without it sessions take DefaultTransferOptions().
     void SetTransferOptions(const TTransferOptions& options) { FOptions = options; }
 
-    // safeboxName is the Target SafeBox text; it names the report's header as well.
-    TImportResult Run(const QString& safeboxName, TAccountList& accounts);
+    // Strict matching: a name that more than one entry matches in the deciding
+    // pass, or that only the containing pass matches, is refused with the
+    // candidates instead of guessed.
+    void SetStrictMatching(bool strict) { FStrict = strict; }
+
+    // safeboxName is the Target SafeBox text; it names the report's header as
+    // well. With a safeboxId the run goes to the listed safebox of that id,
+    // whatever its label.
+    TImportResult Run(const QString& safeboxName, TAccountList& accounts,
+                      std::optional<int> safeboxId = std::nullopt);
 
     static QString ConnectionErrorText(const QString& errorMsg);
+    static QString ListingErrorText(const QString& errorMsg);
     static QString NotFoundText(const QString& safeboxName);
+    static QString AmbiguousText(const QString& safeboxName, const TSafeboxList& list,
+                                 const std::vector<int>& candidates, bool containingOnly);
     static QString ConfirmText(const QString& entryText);
     static QString AbortQuestion();
 
 private:
     std::unique_ptr<TVmr> MakeSession(const TImportLogin& login) const;
-    TImportResult Steps(const QString& safeboxName, TAccountList& accounts, std::unique_ptr<TVmr>& session,
-                        TSafeboxList& list);
+    TImportResult Steps(const QString& safeboxName, std::optional<int> safeboxId, TAccountList& accounts,
+                        std::unique_ptr<TVmr>& session, TSafeboxList& list);
+    // Lists the safeboxes and finds the target; on failure shows why and gives the outcome.
+    std::optional<TImportOutcome> FindTarget(TVmr& session, const QString& safeboxName, std::optional<int> safeboxId,
+                                             TSafeboxList& list, int& index);
     void ImportAccount(TVmr& session, bool connected, int boxId, int index, TKeePass2VmrEntry& account);
     void UpdateProgress(const std::optional<QString>& text);
     // fileName is empty for the account's own failure.
@@ -127,16 +146,37 @@ private:
 
     IImportView& FView;
     std::optional<TTransferOptions> FOptions;
+    bool FStrict = false;
     int FOk = 0;
     int FErrors = 0;
 };
+
+// How a name (or an id) picks a safebox out of a list.
+enum class TSafeboxMatch
+{
+    Found,
+    NotFound,
+    Ambiguous,      // strict: more than one entry in the deciding pass
+    ContainingOnly, // strict: no pass but the containing one matched
+};
+
+struct TSafeboxLookup
+{
+    TSafeboxMatch Match = TSafeboxMatch::NotFound;
+    int Index = -1;              // Found: the entry
+    std::vector<int> Candidates; // Ambiguous, ContainingOnly: the entries that matched
+};
+
+// With an id: the first entry of that id. Without: the three passes below
+// (FindSafeboxEntry); strict refuses what they would guess.
+TSafeboxLookup MatchSafebox(const TSafeboxList& list, const QString& name, std::optional<int> id, bool strict);
 
 // The safebox that an import goes to: fills List from the session
 // (GetSafeboxList) and matches Name in three passes: the first entry equal to
 // Name without regard to case; else the last entry equal to "/" and Name (case
 // kept); else the last entry containing Name without regard to case. An empty
 // Name matches nothing and asks the server nothing. On true, Index is the
-// entry's position.
+// entry's position. (Whether the listing was complete is not looked at.)
 bool FindSafebox(TVmr& session, const QString& name, TSafeboxList& list, int& index);
 
 // The three passes alone: the matching entry's position, or -1.

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 bool IsComment(const QString& trimmed)
 {
@@ -146,6 +148,9 @@ void TIniFile::UpdateFile() const
     // overwrite the settings file itself.
     file.setDirectWriteFallback(true);
     bool written = file.open(QIODevice::WriteOnly);
+    // The file says which server and user name to try; only its owner reads it.
+    if (written)
+        written = fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0;
     if (written) {
         QByteArray bytes;
         for (const QString& line : FLines)

@@ -3,8 +3,12 @@
 #include "app/Settings.h"
 #include "csv/CsvFiles.h"
 #include "model/KeeTypes.h"
+#include "server/SafeboxListing.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -78,6 +82,9 @@ public:
     void btnImportClick();
     void ImportAccounts();
     void ShowSslLibraryNotice();
+    // Asks before a login would send the password over plain http to another
+    // machine; true when it may go ahead. A yes holds for that URL text.
+    bool ConfirmClearTextLogin();
 
     // The controls, named as in the window's design; the dialogs and the import
     // run read and fill them.
@@ -168,6 +175,14 @@ private:
     bool FIdleScheduled = false;
     // Set while an import run is in progress; the run's handlers then start nothing.
     bool FImporting = false;
+
+    // The entry last chosen in the safebox chooser, and the server and user it
+    // was listed for: while the Target SafeBox field holds its text and the
+    // login names the same account, the import goes to its id.
+    std::optional<TSafeboxEntry> FChosenSafebox;
+    QStringList FChosenFor;
+    // The URL for which sending the password in clear was allowed.
+    QString FClearTextAllowedFor;
 
     TSafeBoxList* FSafeBoxList = nullptr;
     TNoBoxWin* FNoBoxWin = nullptr;

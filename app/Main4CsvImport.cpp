@@ -35,9 +35,25 @@ void TMainWin4Csv::ShowSslLibraryNotice()
         BrowserOpener::Open(kSslDownloadPage);
 }
 
+bool TMainWin4Csv::ConfirmClearTextLogin()
+{
+    const QString url = edtVmrUrl->text();
+    if (!TVmr::SendsInClear(url) || url == FClearTextAllowedFor)
+        return true;
+    const QString question = QStringLiteral("The server's URL begins with \"http://\", so the password and access "
+                                            "key travel unencrypted. Continue?");
+    if (MessageBox::Show(this, MessageBox::Kind::Confirmation, kApplicationTitle, question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    FClearTextAllowedFor = url;
+    return true;
+}
+
 void TMainWin4Csv::sbtnSafeboxesClick()
 {
     if (FImporting)
+        return;
+    if (!ConfirmClearTextLogin())
         return;
     TBusyPointer pointer;
     TSafeboxList entries;
@@ -51,14 +67,19 @@ void TMainWin4Csv::sbtnSafeboxesClick()
             MessageBox::Error(this, kApplicationTitle, TImportRun::ConnectionErrorText(session.ErrorMsg()));
         return;
     }
-    session.GetSafeboxList(entries);
+    const bool complete = session.GetSafeboxList(entries);
 
     if (entries.empty()) {
         const TNormalPointerWhile normal(pointer);
-        FNoBoxWin->exec();
+        // An empty list is "no safebox" only when the server said so; a failed
+        // listing is told as what it was.
+        if (complete)
+            FNoBoxWin->exec();
+        else
+            MessageBox::Error(this, kApplicationTitle, TImportRun::ListingErrorText(session.ErrorMsg()));
         return;
     }
-    FSafeBoxList->SetEntries(entries);
+    FSafeBoxList->SetEntries(entries, complete ? QString() : session.ErrorMsg());
     int result = QDialog::Rejected;
     {
         const TNormalPointerWhile normal(pointer);
@@ -66,14 +87,19 @@ void TMainWin4Csv::sbtnSafeboxesClick()
     }
     if (result != QDialog::Accepted)
         return;
-    if (const std::optional<QString> chosen = FSafeBoxList->SelectedText())
-        edtSafeBox->setText(*chosen);
+    if (const std::optional<TSafeboxEntry> chosen = FSafeBoxList->SelectedEntry()) {
+        FChosenSafebox = chosen;
+        FChosenFor = {session.BaseURL(), edtVmrDomain->text(), edtVmrUsername->text()};
+        edtSafeBox->setText(chosen->Text);
+    }
     edtSafeBox->setFocus();
 }
 
 void TMainWin4Csv::btnImportClick()
 {
     if (FImporting)
+        return;
+    if (!ConfirmClearTextLogin())
         return;
     FReportWin->ClearReport();
     FReportWin->SetSource(FLoadedFile, FLoadedParams);
@@ -88,5 +114,13 @@ void TMainWin4Csv::ImportAccounts()
     const TRunLock lock(*this);
     TImportWindowView view(*this);
     TImportRun run(view);
-    run.Run(edtSafeBox->text(), FAccounts);
+    // The field shows only a label, and labels can repeat: the id of the entry
+    // that was chosen says which safebox is meant.
+    const QString target = edtSafeBox->text();
+    std::optional<int> targetId;
+    const QStringList login{TVmr::NormalizeURL(edtVmrUrl->text(), true), edtVmrDomain->text(),
+                            edtVmrUsername->text()};
+    if (FChosenSafebox && FChosenSafebox->Text == target && FChosenFor == login)
+        targetId = FChosenSafebox->Id;
+    run.Run(target, FAccounts, targetId);
 }

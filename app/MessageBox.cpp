@@ -42,6 +42,8 @@ QMessageBox::StandardButton MessageBox::Show(QWidget* parent, Kind kind, const Q
         return state.answers.isEmpty() ? defaultButton : state.answers.dequeue();
     }
     QMessageBox box(IconOf(kind), caption, text, buttons, parent);
+    // Messages carry text from the server and from files: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 const QString kCsvSection = QStringLiteral("Csv File");
@@ -89,21 +91,32 @@ QString FolderPart(const QString& path)
 
 QString StripUrlPassword(const QString& url)
 {
-    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
-    const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    qsizetype authorityEnd = url.size();
-    for (const QChar stop : {u'/', u'?', u'#'}) {
-        const qsizetype at = url.indexOf(stop, authorityStart);
-        if (at >= 0 && at < authorityEnd)
-            authorityEnd = at;
+    // Parsed as the session reads it: a URL without a scheme gets one first.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const bool addScheme = !scheme.match(url).hasMatch();
+    const QString prefix = addScheme ? QStringLiteral("https://") : QString();
+    const QString full = prefix + url;
+    const auto withoutPrefix = [&](const QString& text) { return addScheme ? text.mid(prefix.size()) : text; };
+
+    QUrl parsed(full);
+    if (parsed.isValid()) {
+        if (parsed.password().isEmpty())
+            return url;
+        parsed.setPassword(QString());
+        return withoutPrefix(parsed.toString());
     }
-    if (authorityEnd <= authorityStart)
+    // A password typed with "#", "?", "/" or "@" in it, unencoded, breaks the
+    // URL: the parser sees the user info end early. The user info then runs to
+    // the last "@", and what follows it is the host and the rest.
+    const qsizetype authority = full.indexOf(QLatin1String("://")) + 3;
+    const qsizetype at = full.lastIndexOf(u'@');
+    if (at < authority)
         return url;
-    const qsizetype userInfoEnd = url.lastIndexOf(u'@', authorityEnd - 1);
-    if (userInfoEnd < authorityStart)
+    const QString userInfo = full.mid(authority, at - authority);
+    const qsizetype colon = userInfo.indexOf(u':');
+    if (colon < 0)
         return url;
-    const qsizetype colon = url.indexOf(u':', authorityStart);
-    if (colon < 0 || colon > userInfoEnd)
-        return url;
-    return url.left(colon) + url.mid(userInfoEnd);
+    QUrl rest(full.left(authority) + full.mid(at + 1));
+    rest.setUserName(userInfo.left(colon), QUrl::DecodedMode);
+    return withoutPrefix(rest.toString());
 }

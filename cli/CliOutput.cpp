@@ -22,9 +22,36 @@ QString TakeOptionValue(const QStringList& args, qsizetype& i)
     return args[++i];
 }
 
+QString VisibleText(const QString& text, bool keepLayout)
+{
+    QString visible;
+    visible.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const char16_t c = ch.unicode();
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        // A line end written "\r\n" is layout too; a lone "\r" could hide what came before it.
+        const bool lineEnd = c == u'\n' || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n');
+        if (!control || (keepLayout && (lineEnd || c == u'\t')))
+            visible += ch;
+        else
+            visible += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+    }
+    return visible;
+}
+
+bool OutputWasWritten()
+{
+    const bool outOk = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const bool errOk = std::fflush(stderr) == 0 && !std::ferror(stderr);
+    if (!outOk)
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli: the output could not be written"));
+    return outOk && errOk;
+}
+
 void PrintLine(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = VisibleText(text, true).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fputc('\n', stream);
 }

@@ -23,8 +23,18 @@ struct TUsageError
 QString OptionName(const QString& arg);
 QString TakeOptionValue(const QStringList& args, qsizetype& i);
 
-// Writes text as UTF-8 to a stream, with a line end.
+// Text from the server or from a file made safe for a terminal: every control
+// character (C0, DEL, C1) is written as \xHH, so that no escape sequence
+// reaches the terminal. Tabs and line ends ("\n", "\r\n") stay when keepLayout.
+QString VisibleText(const QString& text, bool keepLayout);
+
+// Writes text as UTF-8 to a stream, with a line end; control characters other
+// than tabs and line feeds are made visible.
 void PrintLine(std::FILE* stream, const QString& text);
+
+// After a command: false, with a message on standard error, when anything
+// written to standard output (or standard error) did not reach it.
+bool OutputWasWritten();
 
 // The usage error line followed by the usage text, on standard error.
 int ReportUsageError(const QString& command, const TUsageError& error, const QString& usage);

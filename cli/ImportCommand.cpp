@@ -7,7 +7,9 @@
 #include "cli/PasswordPrompt.h"
 #include "cli/TerminalImportView.h"
 #include "model/Errors.h"
+#include "server/JsonReader.h"
 #include "server/TransferOptions.h"
+#include "server/Vaultmere.h"
 
 #include <algorithm>
 #include <array>
@@ -18,8 +20,8 @@ namespace {
 QString Usage()
 {
     return QStringLiteral("Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
-                          "                            --safebox NAME [--yes] [--cacert FILE]\n"
-                          "                            [--failed-rows OUT]\n"
+                          "                            (--safebox NAME | --safebox-id N) [--yes]\n"
+                          "                            [--cacert FILE] [--allow-http] [--failed-rows OUT]\n"
                           "\n"
                           "Loads FILE into accounts, ticks every one of them and imports them into the\n"
                           "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
@@ -27,17 +29,26 @@ QString Usage()
                           "every account, and the report is printed on standard output (line ends LF,\n"
                           "tabs kept). Ctrl+C asks, after the account in progress, whether to stop.\n"
                           "\n"
+                          "NAME must single out one safebox: the one whose label equals it (case\n"
+                          "ignored), else the one labelled \"/NAME\". When several match, or only labels\n"
+                          "that contain NAME, nothing is imported and the candidates are listed with\n"
+                          "their ids; choose one with --safebox-id. Nothing is imported either when the\n"
+                          "safebox list cannot be read completely.\n"
+                          "\n"
                           "The password and the access key are taken from the environment variables\n"
                           "VMR_PASSWORD and VMR_ACCESS_KEY, or asked for on the terminal without echo;\n"
                           "they are never given on the command line.\n"
                           "\n") +
            LoadOptionsHelp() +
            QStringLiteral("\n"
-                          "  --url URL           the server's login URL (\"http://\" is added when the URL\n"
+                          "  --url URL           the server's login URL (\"https://\" is added when the URL\n"
                           "                      names no scheme)\n"
                           "  --domain DOMAIN     the login domain, if the server uses one\n"
                           "  --user USER         the user name\n"
                           "  --safebox NAME      the target safebox, as the safebox list shows it\n"
+                          "  --safebox-id N      the target safebox by its id (see the safeboxes command)\n"
+                          "  --allow-http        log in over plain http to another machine, although the\n"
+                          "                      password and access key then travel unencrypted\n"
                           "  --yes               answer the questions with yes instead of asking them on\n"
                           "                      the terminal\n"
                           "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
@@ -53,9 +64,9 @@ QString Usage()
                           "\n"
                           "Exit status: 0 when every account was created; 3 when the run finished but\n"
                           "some account was not created (see the report); 1 when the run could not\n"
-                          "start (the file, the login or the safebox failed, or the answer was no) or\n"
-                          "the failed rows could not be written, with the reason on standard error; 2 for\n"
-                          "a wrong command line.");
+                          "start (the file held no account, the login, the safebox list or the safebox\n"
+                          "failed, or the answer was no) or the output or the failed rows could not be\n"
+                          "written, with the reason on standard error; 2 for a wrong command line.");
 }
 
 struct TImportOptions
@@ -63,22 +74,27 @@ struct TImportOptions
     TLoadOptions Load;
     TImportLogin Login;
     QString Safebox;
+    QString SafeboxIdText;
+    std::optional<int> SafeboxId;
     QString CaFile;
     QString FailedRows;
     bool HaveUser = false;
     bool HaveSafebox = false;
+    bool HaveSafeboxId = false;
     bool AssumeYes = false;
+    bool AllowHttp = false;
 };
 
 // Takes one of the import's own valued options; false when args[i] is none of them.
 bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
 {
     const QString option = OptionName(args[i]);
-    const std::array<std::pair<QString, QString*>, 6> valued{{
+    const std::array<std::pair<QString, QString*>, 7> valued{{
         {QStringLiteral("--url"), &options.Login.Url},
         {QStringLiteral("--domain"), &options.Login.Domain},
         {QStringLiteral("--user"), &options.Login.UserName},
         {QStringLiteral("--safebox"), &options.Safebox},
+        {QStringLiteral("--safebox-id"), &options.SafeboxIdText},
         {QStringLiteral("--cacert"), &options.CaFile},
         {QStringLiteral("--failed-rows"), &options.FailedRows},
     }};
@@ -89,6 +105,7 @@ bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& option
     *found->second = TakeOptionValue(args, i);
     options.HaveUser |= option == QStringLiteral("--user");
     options.HaveSafebox |= option == QStringLiteral("--safebox");
+    options.HaveSafeboxId |= option == QStringLiteral("--safebox-id");
     return true;
 }
 
@@ -100,6 +117,10 @@ TImportOptions ParseOptions(const QStringList& args)
         const QString& arg = args[i];
         if (arg == QStringLiteral("--yes")) {
             options.AssumeYes = true;
+            continue;
+        }
+        if (arg == QStringLiteral("--allow-http")) {
+            options.AllowHttp = true;
             continue;
         }
         if (arg.startsWith(QStringLiteral("--access-key")))
@@ -119,8 +140,18 @@ TImportOptions ParseOptions(const QStringList& args)
         throw TUsageError{QStringLiteral("--url is missing")};
     if (!options.HaveUser)
         throw TUsageError{QStringLiteral("--user is missing")};
-    if (!options.HaveSafebox)
-        throw TUsageError{QStringLiteral("--safebox is missing")};
+    if (options.HaveSafebox == options.HaveSafeboxId)
+        throw TUsageError{options.HaveSafebox ? QStringLiteral("give --safebox or --safebox-id, not both")
+                                              : QStringLiteral("--safebox is missing")};
+    if (options.HaveSafeboxId) {
+        options.SafeboxId = DecimalInteger(options.SafeboxIdText);
+        if (!options.SafeboxId || *options.SafeboxId <= 0)
+            throw TUsageError{QStringLiteral("--safebox-id needs a positive whole number")};
+    }
+    if (TVmr::SendsInClear(options.Login.Url) && !options.AllowHttp)
+        throw TUsageError{QStringLiteral("%1 is plain http to another machine: the password and access key would "
+                                         "travel unencrypted; use https, or add --allow-http to send them anyway")
+                              .arg(options.Login.Url)};
     return options;
 }
 
@@ -129,6 +160,8 @@ int ExitStatus(const TImportResult& result, const TAccountList& accounts)
     switch (result.Outcome) {
     case TImportOutcome::LoginFailed:
     case TImportOutcome::NotFound:
+    case TImportOutcome::ListingFailed:
+    case TImportOutcome::Ambiguous:
         return kExitFailure;
     case TImportOutcome::Declined:
         PrintLine(stderr, QStringLiteral("csvtovmr-cli import: nothing was imported"));
@@ -164,6 +197,13 @@ int RunImportCommand(const QStringList& args)
         PrintLine(stderr, ErrorBoxText(error.Message()));
         return kExitFailure;
     }
+    if (accounts.empty()) {
+        // Said before the login, which would be for nothing.
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli import: nothing to import: %1 gives no account with the "
+                                         "rows and columns chosen")
+                              .arg(options.Load.FileName));
+        return kExitFailure;
+    }
     for (auto& account : accounts)
         account->SetSelected(true);
 
@@ -182,13 +222,15 @@ int RunImportCommand(const QStringList& args)
 
     TTerminalImportView view(options.Login, options.Safebox, options.AssumeYes);
     TImportRun run(view);
+    // A guess could send every account to a safebox the user never named.
+    run.SetStrictMatching(true);
     if (!options.CaFile.isEmpty()) {
         TTransferOptions transfer = DefaultTransferOptions();
         transfer.CaFile = options.CaFile;
         run.SetTransferOptions(transfer);
     }
     try {
-        const int status = ExitStatus(run.Run(options.Safebox, accounts), accounts);
+        const int status = ExitStatus(run.Run(options.Safebox, accounts, options.SafeboxId), accounts);
         if (!options.FailedRows.isEmpty())
             WriteFailedRows(options.Load.FileName, options.Load.Params(), view.Failed(), options.FailedRows);
         return status;

@@ -11,6 +11,7 @@ namespace {
 QString Usage()
 {
     return QStringLiteral("Usage: csvtovmr-cli safeboxes --url URL [--domain DOMAIN] --user USER [--cacert FILE]\n"
+                          "                               [--allow-http]\n"
                           "\n"
                           "Logs in to the Vaultmere server at URL and prints every safebox the user can\n"
                           "reach, one a line: the safebox id, a tab and its label, in the server's order\n"
@@ -19,16 +20,19 @@ QString Usage()
                           "The password is taken from the environment variable VMR_PASSWORD, or asked for\n"
                           "on the terminal without echo; it is never given on the command line.\n"
                           "\n"
-                          "  --url URL        the server's login URL (\"http://\" is added when the URL\n"
+                          "  --url URL        the server's login URL (\"https://\" is added when the URL\n"
                           "                   names no scheme)\n"
                           "  --domain DOMAIN  the login domain, if the server uses one\n"
                           "  --user USER      the user name\n"
                           "  --cacert FILE    trust the CA certificates in FILE instead of the system's\n"
+                          "  --allow-http     log in over plain http to another machine, although the\n"
+                          "                   password then travels unencrypted\n"
                           "  --help           show this help\n"
                           "\n"
-                          "Exit status: 0 when the login succeeded (a listing that failed part way prints\n"
-                          "what it found and the reason on standard error); 1 when the login failed, with\n"
-                          "\"Connection error: ...\" on standard error; 2 for a wrong command line.");
+                          "Exit status: 0 when the whole list was read; 1 when the login failed, with\n"
+                          "\"Connection error: ...\" on standard error, or when some level of the list could\n"
+                          "not be read (what was found is printed, the reason goes to standard error), or\n"
+                          "when the output could not be written; 2 for a wrong command line.");
 }
 
 struct TSafeboxesOptions
@@ -37,6 +41,7 @@ struct TSafeboxesOptions
     QString Domain;
     QString User;
     QString CaFile;
+    bool AllowHttp = false;
 };
 
 TSafeboxesOptions ParseOptions(const QStringList& args)
@@ -46,6 +51,10 @@ TSafeboxesOptions ParseOptions(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         QString* target = nullptr;
+        if (arg == QStringLiteral("--allow-http")) {
+            options.AllowHttp = true;
+            continue;
+        }
         if (arg == QStringLiteral("--url")) {
             target = &options.Url;
         } else if (arg == QStringLiteral("--domain")) {
@@ -69,6 +78,10 @@ TSafeboxesOptions ParseOptions(const QStringList& args)
         throw TUsageError{QStringLiteral("--url is missing")};
     if (!haveUser)
         throw TUsageError{QStringLiteral("--user is missing")};
+    if (TVmr::SendsInClear(options.Url) && !options.AllowHttp)
+        throw TUsageError{QStringLiteral("%1 is plain http to another machine: the password would travel "
+                                         "unencrypted; use https, or add --allow-http to send it anyway")
+                              .arg(options.Url)};
     return options;
 }
 
@@ -105,12 +118,14 @@ int RunSafeboxesCommand(const QStringList& args)
         return kExitFailure;
     }
     TSafeboxList list;
-    session.GetSafeboxList(list);
+    const bool complete = session.GetSafeboxList(list);
     for (const TSafeboxEntry& entry : list)
-        PrintLine(stdout, QString::number(entry.Id) + u'\t' + entry.Text);
-    if (session.ErrorCode() != 0)
-        PrintLine(stderr, QStringLiteral("csvtovmr-cli safeboxes: the listing is incomplete: %1 (%2)")
-                              .arg(session.ErrorMsg())
+        PrintLine(stdout, QString::number(entry.Id) + u'\t' + VisibleText(entry.Text, false));
+    if (!complete) {
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli safeboxes: %1 (%2)")
+                              .arg(TImportRun::ListingErrorText(session.ErrorMsg()))
                               .arg(session.ErrorCode()));
+        return kExitFailure;
+    }
     return kExitOk;
 }

@@ -58,7 +58,7 @@ bool TTerminalImportView::Ask(const QString& question)
 {
     if (FAssumeYes)
         return true;
-    std::fputs((question + QStringLiteral(" [y/N] ")).toUtf8().constData(), stderr);
+    std::fputs((VisibleText(question, true) + QStringLiteral(" [y/N] ")).toUtf8().constData(), stderr);
     std::fflush(stderr);
     std::string line;
     for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
@@ -85,7 +85,8 @@ void TTerminalImportView::UpdateProgress(const QString& accountLine, int ok, int
 {
     if (!FShowProgress)
         return;
-    const QString line = QStringLiteral("\r\033[KOK: %1  Errors: %2  %3").arg(ok).arg(errors).arg(accountLine);
+    const QString line =
+        QStringLiteral("\r\033[KOK: %1  Errors: %2  %3").arg(ok).arg(errors).arg(VisibleText(accountLine, false));
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
@@ -112,7 +113,7 @@ bool TTerminalImportView::ConfirmAbort(const QString& question)
 void TTerminalImportView::FinishReport(int ok, int errors, bool aborted)
 {
     FReport.FinishReport(FSafeboxName, ok, errors, aborted);
-    const QByteArray text = FReport.PlainText().toUtf8();
+    const QByteArray text = VisibleText(FReport.PlainText(), true).toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     std::fflush(stdout);
 }

@@ -28,6 +28,8 @@ public:
     void ShowError(const QString& message) override;
     void ShowSslLibraryNotice() override;
     bool ConfirmImport(const QString& question) override;
+    // The report names the safebox by the label the server gave it.
+    void TargetChosen(const TSafeboxEntry& entry) override { FSafeboxName = entry.Text; }
     void ShowProgress(bool visible) override;
     void UpdateProgress(const QString& accountLine, int ok, int errors) override;
     bool Aborted() const override;

@@ -1,8 +1,13 @@
+#include "app/ErrorText.h"
+#include "app/ProcessGuard.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/MemoryTuning.h"
 
 #include <QCoreApplication>
+
+#include <csignal>
+#include <new>
 
 namespace {
 
@@ -21,9 +26,8 @@ QString Overview()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int RunCommand(int argc, char** argv)
 {
-    TuneAllocatorForBulkLoading();
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
@@ -42,4 +46,23 @@ int main(int argc, char** argv)
     PrintLine(stderr, QStringLiteral("csvtovmr-cli: unknown command %1").arg(name));
     PrintLine(stderr, Overview());
     return kExitUsage;
+}
+
+int main(int argc, char** argv)
+{
+    KeepSecretsOutOfCoreDumps();
+    // A closed pipe makes writing fail (and the command exit 1) instead of
+    // ending the program silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    TuneAllocatorForBulkLoading();
+    int status = kExitFailure;
+    try {
+        status = RunCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        PrintLine(stderr, QStringLiteral("csvtovmr-cli: ") + ErrorBoxText(QStringLiteral("Out of memory")));
+        status = kExitFailure;
+    }
+    if (!OutputWasWritten())
+        return kExitFailure;
+    return status;
 }

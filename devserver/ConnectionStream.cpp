@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace vmrdev {
@@ -43,6 +44,9 @@ bool TConnectionStream::waitReadable(std::chrono::milliseconds timeout) const
         return true;
     }
     auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (FInHead) {
+        deadline = std::min(deadline, FHeadDeadline);
+    }
     while (!FStopping && !FCutOff) {
         pollfd pfd{FFd, POLLIN, 0};
         int ready = ::poll(&pfd, 1, static_cast<int>(kPollSlice.count()));
@@ -107,6 +111,17 @@ ssize_t TConnectionStream::read(char* ptr, size_t size)
         }
     }
     std::size_t n = std::min(size, FBuffer.size() - FBufferPos);
+    if (FInHead) {
+        const auto lines =
+            static_cast<std::size_t>(std::count(FBuffer.begin() + static_cast<std::ptrdiff_t>(FBufferPos),
+                                                FBuffer.begin() + static_cast<std::ptrdiff_t>(FBufferPos + n), '\n'));
+        if (n > FHeadBytesLeft || lines > FHeadLinesLeft) {
+            cutOff();
+            return -1;
+        }
+        FHeadBytesLeft -= n;
+        FHeadLinesLeft -= lines;
+    }
     std::copy_n(FBuffer.data() + FBufferPos, n, ptr);
     FCapture.append(FBuffer, FBufferPos, n);
     FBufferPos += n;
@@ -209,9 +224,19 @@ void TConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
     }
 }
 
-void TConnectionStream::beginCapture()
+void TConnectionStream::beginRequest(std::chrono::steady_clock::time_point headDeadline, std::size_t maxHeadBytes,
+                                     std::size_t maxHeadLines)
 {
     FCapture.clear();
+    FInHead = true;
+    FHeadDeadline = headDeadline;
+    FHeadBytesLeft = maxHeadBytes;
+    FHeadLinesLeft = maxHeadLines;
+}
+
+void TConnectionStream::endHead()
+{
+    FInHead = false;
 }
 
 void TConnectionStream::cutOff()

@@ -29,7 +29,14 @@ public:
     // Waits until a byte can be read; false at end of stream, on a time-out or when the server stops.
     bool waitReadable(std::chrono::milliseconds timeout) const;
 
-    void beginCapture();
+    // Starts a request: clears the capture and, until endHead(), bounds what
+    // may come before the body: the request line and headers must arrive by
+    // headDeadline, in at most maxHeadBytes bytes and maxHeadLines lines; past
+    // any bound, reads fail and the connection ends. A client that trickles
+    // its headers cannot hold a worker for longer than that.
+    void beginRequest(std::chrono::steady_clock::time_point headDeadline, std::size_t maxHeadBytes,
+                      std::size_t maxHeadLines);
+    void endHead();
     const std::string& captured() const { return FCapture; }
 
     // Reads exactly n bytes of a body (bypassing nothing: they are captured too).
@@ -55,6 +62,10 @@ private:
     std::size_t FBufferPos = 0;
     std::string FCapture;
     std::chrono::milliseconds FDripInterval{0};
+    bool FInHead = false;
+    std::chrono::steady_clock::time_point FHeadDeadline;
+    std::size_t FHeadBytesLeft = 0;
+    std::size_t FHeadLinesLeft = 0;
     bool FCutOff = false;
 };
 

@@ -1,7 +1,10 @@
 #include "devserver/DevServer.h"
 
+#include "devserver/StateFile.h"
+
 #include <openssl/err.h>
 
+#include <iostream>
 #include <stdexcept>
 
 namespace vmrdev {
@@ -10,6 +13,15 @@ namespace {
 
 // Bodies past this size are refused; the client's own limit is far below it.
 constexpr std::size_t kMaxBody = 64u << 20;
+// A client without a session has no use for more than a login form.
+constexpr std::size_t kMaxAnonymousBody = 64u << 10;
+// The request log keeps this many of the latest requests.
+constexpr std::size_t kMaxLoggedRequests = 10000;
+
+bool isLoopback(const std::string& ip)
+{
+    return ip.rfind("127.", 0) == 0 || ip == "::1" || ip.rfind("::ffff:127.", 0) == 0;
+}
 
 std::string sslErrorText()
 {
@@ -50,8 +62,12 @@ TDevServer::TDevServer(TVault vault, TServerOptions options) : FOptions(std::mov
         }
         SSL_CTX_set_mode(FSslContext, SSL_MODE_AUTO_RETRY);
     }
-    FEngine = std::make_unique<THttpEngine>(FSslContext, [this](TConnectionStream& stream, const httplib::Request& req,
-                                                                httplib::Response& res) { serve(stream, req, res); });
+    FEngine = std::make_unique<THttpEngine>(
+        FSslContext,
+        [this](TConnectionStream& stream, const httplib::Request& req, httplib::Response& res) {
+            serve(stream, req, res);
+        },
+        FOptions.headTimeout);
     FEngine->set_keep_alive_max_count(1000000);
     FEngine->set_keep_alive_timeout(60);
 }
@@ -73,6 +89,9 @@ int TDevServer::start()
     if (FPort <= 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1 port " + std::to_string(FOptions.port));
     }
+    if (!FOptions.stateFile.empty()) {
+        FSaver = std::thread([this] { saveLoop(); });
+    }
     FThread = std::thread([this] { FEngine->listen_after_bind(); });
     while (!FEngine->is_running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -92,6 +111,14 @@ void TDevServer::stop()
         FEngine->stop();
         FThread.join();
     }
+    if (FSaver.joinable()) {
+        {
+            std::lock_guard lock(FSaveMutex);
+            FSaverStopping = true;
+        }
+        FSaveChanged.notify_all();
+        FSaver.join();
+    }
 }
 
 std::string TDevServer::baseUrl() const
@@ -102,7 +129,7 @@ std::string TDevServer::baseUrl() const
 std::vector<TRecordedRequest> TDevServer::requests() const
 {
     std::lock_guard lock(FMutex);
-    return FRequests;
+    return {FRequests.begin(), FRequests.end()};
 }
 
 void TDevServer::setFaults(TFaultSettings faults)
@@ -111,13 +138,65 @@ void TDevServer::setFaults(TFaultSettings faults)
     FFaults = std::move(faults);
 }
 
-void TDevServer::waitUntilStopping(std::chrono::milliseconds limit)
+bool TDevServer::waitUntilStopping(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(FMutex);
-    FChanged.wait_for(lock, limit, [&] { return FStopping; });
+    return FChanged.wait_for(lock, limit, [&] { return FStopping; });
 }
 
-bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req, std::string& body)
+bool TDevServer::overRateLimit()
+{
+    if (FOptions.rateLimit <= 0) {
+        return false;
+    }
+    const auto now = FOptions.clock ? FOptions.clock() : std::chrono::steady_clock::now();
+    const long long second = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    std::lock_guard lock(FMutex);
+    if (second != FRateWindow) {
+        FRateWindow = second;
+        FRateCount = 0;
+    }
+    return ++FRateCount > FOptions.rateLimit;
+}
+
+bool TDevServer::persistChanges()
+{
+    std::unique_lock lock(FSaveMutex);
+    const auto mine = ++FChangesMade;
+    FSaveChanged.notify_all();
+    FSaveChanged.wait(lock, [&] { return FChangesSaved >= mine; });
+    return mine > FChangesFailed;
+}
+
+void TDevServer::saveLoop()
+{
+    std::unique_lock lock(FSaveMutex);
+    for (;;) {
+        FSaveChanged.wait(lock, [&] { return FChangesMade > FChangesSaved || FSaverStopping; });
+        if (FChangesMade == FChangesSaved) {
+            return;
+        }
+        // Every change counted so far is in the vault already, so one write
+        // covers them all, however many came while the last one ran.
+        const auto upTo = FChangesMade;
+        lock.unlock();
+        bool saved = true;
+        try {
+            writeStateFile(FOptions.stateFile, FApi.vaultJson());
+        } catch (const std::exception& e) {
+            std::cerr << "vmr-devserver: " << e.what() << "\n";
+            saved = false;
+        }
+        lock.lock();
+        if (!saved) {
+            FChangesFailed = upTo;
+        }
+        FChangesSaved = upTo;
+        FSaveChanged.notify_all();
+    }
+}
+
+bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req, std::string& body, std::size_t limit)
 {
     if (equalsNoCase(req.get_header_value("Transfer-Encoding"), "chunked")) {
         std::string line;
@@ -137,8 +216,8 @@ bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req
                 }
                 return true;
             }
-            // body never exceeds kMaxBody, so this cannot wrap around as a sum could.
-            if (size > kMaxBody - body.size() || !stream.readExactly(body, size) || !stream.readLine(line, 2)) {
+            // body never exceeds the limit, so this cannot wrap around as a sum could.
+            if (size > limit - body.size() || !stream.readExactly(body, size) || !stream.readLine(line, 2)) {
                 return false;
             }
         }
@@ -153,7 +232,7 @@ bool TDevServer::readBody(TConnectionStream& stream, const httplib::Request& req
     } catch (const std::exception&) {
         return false;
     }
-    return size <= kMaxBody && stream.readExactly(body, size);
+    return size <= limit && stream.readExactly(body, size);
 }
 
 void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, httplib::Response& res)
@@ -161,10 +240,17 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
     TRecordedRequest recorded;
     recorded.rawHead = stream.captured();
     recorded.tls = stream.isTls();
+    stream.endHead();
     std::string remoteIp;
     stream.get_remote_ip_and_port(remoteIp, recorded.remotePort);
     parseRequestHead(recorded);
-    const bool bodyRead = readBody(stream, req, recorded.body);
+    const bool isLogin = recorded.path == "/api/login";
+    const bool hasSession = FApi.hasSession(recorded);
+    const bool bodyRead = readBody(stream, req, recorded.body, hasSession ? kMaxBody : kMaxAnonymousBody);
+    if (!hasSession && !isLogin) {
+        // Nobody logged in needs it answered, and nobody should fill the log with it.
+        recorded.body.clear();
+    }
     if (auto type = recorded.header("Content-Type"); type && containsNoCase(*type, "multipart/form-data")) {
         parseMultipart(recorded.body, headerParameter(*type, "boundary").value_or(""), recorded.parts);
     }
@@ -176,12 +262,20 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
         number = ++FRequestCount;
         recorded.index = number;
         FRequests.push_back(recorded);
+        if (FRequests.size() > kMaxLoggedRequests) {
+            FRequests.pop_front();
+        }
         faults = FFaults;
     }
 
     if (!bodyRead) {
         res.status = 400;
         stream.cutOff();
+        return;
+    }
+    const bool adminRequest = FOptions.adminRoute && recorded.method == "GET" && recorded.path == "/admin/vault";
+    if (!adminRequest && overRateLimit()) {
+        applyReply({429, {{"Retry-After", "1"}}, kTextType, "err,Too many requests"}, res);
         return;
     }
     const auto from = [number](int first) { return first > 0 && number >= first; };
@@ -192,7 +286,11 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
     }
     if (number == faults.closeAtRequest) {
         if (faults.storeBeforeClose) {
-            FApi.handle(recorded);
+            bool changed = false;
+            FApi.handle(recorded, &changed);
+            if (changed && !FOptions.stateFile.empty()) {
+                persistChanges();
+            }
         }
         stream.cutOff();
         return;
@@ -210,10 +308,21 @@ void TDevServer::serve(TConnectionStream& stream, const httplib::Request& req, h
         reply.body = canned->second.body;
     } else if (from(faults.errorFromRequest)) {
         reply = {500, {}, kTextType, faults.errorBody};
-    } else if (FOptions.adminRoute && recorded.method == "GET" && recorded.path == "/admin/vault") {
-        reply = {200, {}, kJsonType, FApi.vaultJson()};
+    } else if (adminRequest) {
+        reply = isLoopback(remoteIp) ? THttpReply{200, {}, kJsonType, FApi.vaultJson()}
+                                     : THttpReply{403, {}, kTextType, "err,Forbidden"};
     } else {
-        reply = FApi.handle(recorded);
+        if (isLogin && recorded.method == "POST" && FOptions.loginCost.count() > 0) {
+            if (waitUntilStopping(FOptions.loginCost)) {
+                stream.cutOff();
+                return;
+            }
+        }
+        bool changed = false;
+        reply = FApi.handle(recorded, &changed);
+        if (changed && !FOptions.stateFile.empty() && !persistChanges()) {
+            reply = {500, {}, kTextType, "err,The vault state could not be saved"};
+        }
     }
     applyReply(reply, res);
 }

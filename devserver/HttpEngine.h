@@ -22,8 +22,11 @@ class THttpEngine : public httplib::Server
 public:
     using TRequestHandler = std::function<void(TConnectionStream&, const httplib::Request&, httplib::Response&)>;
 
-    // sslContext may be null (plain HTTP); the engine does not own it.
-    THttpEngine(SSL_CTX* sslContext, TRequestHandler handler);
+    // sslContext may be null (plain HTTP); the engine does not own it. A
+    // request's line and headers must come within headTimeout (for the first
+    // request, counted from the connection's start). The handler must call
+    // the stream's endHead() before it reads a body.
+    THttpEngine(SSL_CTX* sslContext, TRequestHandler handler, std::chrono::milliseconds headTimeout);
 
     // Set before stop() so that waiting connections give up at once.
     void markStopping() { FStopping = true; }
@@ -34,6 +37,7 @@ private:
 
     SSL_CTX* FSslContext;
     TRequestHandler FHandler;
+    std::chrono::milliseconds FHeadTimeout;
     std::atomic<bool> FStopping{false};
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <vector>
 #include <stdexcept>
 
 namespace vmrdev {
@@ -74,13 +75,41 @@ std::string newSessionToken()
     return token;
 }
 
+// Nesting deeper than any record needs; writing a value out is recursive, so
+// deeper values are refused rather than stored.
+constexpr int kMaxJsonDepth = 64;
+
+// Whether the value nests no deeper than the limit; iterative, so the check
+// itself is safe from any depth that the iterative parser accepts.
+bool withinDepth(const rapidjson::Value& root, int limit)
+{
+    std::vector<std::pair<const rapidjson::Value*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit) {
+            return false;
+        }
+        if (value->IsArray()) {
+            for (const auto& element : value->GetArray()) {
+                pending.emplace_back(&element, depth + 1);
+            }
+        } else if (value->IsObject()) {
+            for (const auto& member : value->GetObject()) {
+                pending.emplace_back(&member.value, depth + 1);
+            }
+        }
+    }
+    return true;
+}
+
 // The pairs of a flat JSON object in their order, values as text; nothing
-// when the text is not a JSON object.
+// when the text is not a JSON object or nests too deep.
 std::optional<std::vector<std::pair<std::string, std::string>>> jsonFields(std::string_view body)
 {
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (doc.HasParseError() || !doc.IsObject() || !withinDepth(doc, kMaxJsonDepth)) {
         return std::nullopt;
     }
     std::vector<std::pair<std::string, std::string>> fields;
@@ -133,13 +162,29 @@ const TVaultUser* TVaultApi::sessionUser(const TRecordedRequest& request) const
     return it == FSessions.end() ? nullptr : &it->second;
 }
 
-THttpReply TVaultApi::handle(const TRecordedRequest& request)
+bool TVaultApi::hasSession(const TRecordedRequest& request) const
+{
+    std::lock_guard lock(FMutex);
+    return sessionUser(request) != nullptr;
+}
+
+THttpReply TVaultApi::handle(const TRecordedRequest& request, bool* changed)
+{
+    std::lock_guard lock(FMutex);
+    FChanged = false;
+    THttpReply reply = route(request);
+    if (changed != nullptr) {
+        *changed = FChanged;
+    }
+    return reply;
+}
+
+THttpReply TVaultApi::route(const TRecordedRequest& request)
 {
     static const std::regex boxChildren(R"(/safe/boxes/([^/]+)/boxes)");
     static const std::regex boxRecord(R"(/safe/boxes/([^/]+)/records/(account|account-sec|file))");
     static const std::regex recordUpload(R"(/safe/records/(-?[0-9]+)/upload/file)");
 
-    std::lock_guard lock(FMutex);
     const std::string& path = request.path;
     std::smatch match;
 
@@ -240,6 +285,7 @@ THttpReply TVaultApi::createRecord(const TRecordedRequest& request, const std::s
     if (FVault.hasRecordNamed(boxId, kind, name)) {
         return validationError(500, "name", isFile ? "m:file.duplicate" : "m:account.duplicate");
     }
+    FChanged = true;
     return idReply(*FVault.addRecord(boxId, kind, *fields));
 }
 
@@ -274,6 +320,7 @@ THttpReply TVaultApi::upload(const TRecordedRequest& request, const TVaultUser& 
         return errText(400, "m:file.missing");
     }
     FVault.attachUpload(recordId, file->filename, file->data);
+    FChanged = true;
     return idReply(recordId);
 }
 

@@ -33,7 +33,10 @@ public:
 
     explicit TVaultApi(TVault vault);
 
-    THttpReply handle(const TRecordedRequest& request);
+    // changed, when given, tells whether the request altered the vault.
+    THttpReply handle(const TRecordedRequest& request, bool* changed = nullptr);
+    // True when the request carries the cookie of a session that logged in.
+    bool hasSession(const TRecordedRequest& request) const;
 
     std::string vaultJson() const;
     std::vector<TStoredRecord> records() const;
@@ -41,6 +44,7 @@ public:
 private:
     THttpReply login(const TRecordedRequest& request);
     THttpReply listing(std::string_view parentId);
+    THttpReply route(const TRecordedRequest& request);
     THttpReply createRecord(const TRecordedRequest& request, const std::string& boxId, const std::string& kind);
     THttpReply upload(const TRecordedRequest& request, const TVaultUser& user, long long recordId);
     const TVaultUser* sessionUser(const TRecordedRequest& request) const;
@@ -48,6 +52,7 @@ private:
     mutable std::mutex FMutex;
     TVault FVault;
     std::map<std::string, TVaultUser> FSessions;
+    bool FChanged = false; // set by the request being handled when it alters the vault
 };
 
 } // namespace vmrdev

@@ -1,13 +1,13 @@
 #include "devserver/DemoVault.h"
 #include "devserver/DevServer.h"
+#include "devserver/StateFile.h"
 #include "devserver/Vault.h"
-
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,10 +18,14 @@ Serves a Vaultmere-compatible API on 127.0.0.1 and prints its URL on one line.
   --port N       port to listen on (default 0: pick a free one)
   --vault FILE   vault to serve (default: the built-in demo vault)
   --state FILE   load the vault from FILE when it exists (instead of --vault) and
-                 save it there on exit, so a restarted server keeps its records
+                 write every change there before answering, so a restarted
+                 server keeps its records; a FILE that cannot be read or is
+                 not a vault stops the server
   --cert FILE    certificate chain (PEM) for HTTPS; needs --key
   --key FILE     private key (PEM) for HTTPS
   --admin        answer GET /admin/vault with the whole vault, records included
+  --login-cost MS    take MS milliseconds over each login, as a slow password hash does
+  --rate-limit N     answer 429 (Retry-After: 1) to requests beyond N in a second
 Stops on SIGINT or SIGTERM.
 )";
 
@@ -29,7 +33,6 @@ struct TArgs
 {
     vmrdev::TServerOptions server;
     std::string vaultFile;
-    std::string stateFile;
 };
 
 bool readFile(const std::string& path, std::string& text)
@@ -44,20 +47,18 @@ bool readFile(const std::string& path, std::string& text)
     return true;
 }
 
-// Writes beside the target and renames, so a crash never leaves half a state
-// file; the vault holds passwords, so only the owner may read it.
-bool saveState(const std::string& path, const std::string& json)
+// A whole number from 0 to max, or nothing.
+std::optional<int> wholeNumber(const char* text, int max)
 {
-    const std::string temp = path + ".tmp";
-    const mode_t oldMask = ::umask(077);
-    bool ok = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << json;
-        ok = static_cast<bool>(out.flush());
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used == std::string(text).size() && value >= 0 && value <= max) {
+            return value;
+        }
+    } catch (const std::exception&) {
     }
-    ::umask(oldMask);
-    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    return std::nullopt;
 }
 
 int parseArgs(int argc, char** argv, TArgs& args)
@@ -74,7 +75,8 @@ int parseArgs(int argc, char** argv, TArgs& args)
             args.server.adminRoute = true;
             continue;
         }
-        if (arg != "--port" && arg != "--vault" && arg != "--state" && arg != "--cert" && arg != "--key") {
+        if (arg != "--port" && arg != "--vault" && arg != "--state" && arg != "--cert" && arg != "--key" &&
+            arg != "--login-cost" && arg != "--rate-limit") {
             std::cerr << "vmr-devserver: unknown option " << arg << "\n" << kUsage;
             return 2;
         }
@@ -82,21 +84,23 @@ int parseArgs(int argc, char** argv, TArgs& args)
             std::cerr << "vmr-devserver: " << arg << " needs a value\n";
             return 2;
         }
-        if (arg == "--port") {
-            try {
-                std::size_t used = 0;
-                args.server.port = std::stoi(v, &used);
-                if (used != std::string(v).size() || args.server.port < 0 || args.server.port > 65535) {
-                    throw std::out_of_range(v);
-                }
-            } catch (const std::exception&) {
-                std::cerr << "vmr-devserver: bad port " << v << "\n";
+        if (arg == "--port" || arg == "--login-cost" || arg == "--rate-limit") {
+            const auto number = wholeNumber(v, arg == "--port" ? 65535 : 3600000);
+            if (!number) {
+                std::cerr << "vmr-devserver: bad value for " << arg << ": " << v << "\n";
                 return 2;
+            }
+            if (arg == "--port") {
+                args.server.port = *number;
+            } else if (arg == "--login-cost") {
+                args.server.loginCost = std::chrono::milliseconds(*number);
+            } else {
+                args.server.rateLimit = *number;
             }
         } else if (arg == "--vault") {
             args.vaultFile = v;
         } else if (arg == "--state") {
-            args.stateFile = v;
+            args.server.stateFile = v;
         } else if (arg == "--cert") {
             args.server.certFile = v;
         } else {
@@ -119,10 +123,21 @@ int main(int argc, char** argv)
         return code;
     }
 
+    const std::string& stateFile = args.server.stateFile;
     std::string text(vmrdev::demoVaultJson());
     std::string source = "built-in demo vault";
-    if (!args.stateFile.empty() && readFile(args.stateFile, text)) {
-        source = args.stateFile;
+    std::optional<std::string> state;
+    try {
+        if (!stateFile.empty()) {
+            state = vmrdev::readStateFile(stateFile);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "vmr-devserver: " << e.what() << "\n";
+        return 1;
+    }
+    if (state) {
+        text = std::move(*state);
+        source = stateFile;
     } else if (!args.vaultFile.empty()) {
         if (!readFile(args.vaultFile, text)) {
             std::cerr << "vmr-devserver: cannot read " << args.vaultFile << "\n";
@@ -148,9 +163,8 @@ int main(int argc, char** argv)
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server.stop();
-        if (!args.stateFile.empty() && !saveState(args.stateFile, server.api().vaultJson())) {
-            std::cerr << "vmr-devserver: cannot save state to " << args.stateFile << "\n";
-            return 1;
+        if (!stateFile.empty()) {
+            vmrdev::writeStateFile(stateFile, server.api().vaultJson());
         }
     } catch (const std::exception& e) {
         std::cerr << "vmr-devserver: " << source << ": " << e.what() << "\n";

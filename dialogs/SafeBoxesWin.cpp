@@ -4,6 +4,7 @@
 #include "dialogs/WindowPlacement.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -21,6 +22,15 @@ TSafeBoxList::TSafeBoxList(QWidget* parent) : QDialog(parent)
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
+    labNotice = new QLabel(this);
+    labNotice->setObjectName(QStringLiteral("labNotice"));
+    // The error comes from the server: never read as markup.
+    labNotice->setTextFormat(Qt::PlainText);
+    labNotice->setWordWrap(true);
+    labNotice->setStyleSheet(QStringLiteral("color: #a00000;"));
+    labNotice->setGeometry(8, 249, 257, 64);
+    labNotice->hide();
+
     FormCreate();
 }
 
@@ -29,8 +39,19 @@ void TSafeBoxList::FormCreate()
     SetSafeBoxFrameTexts(this, btnOK, btnCancel);
 }
 
-void TSafeBoxList::SetEntries(const TSafeboxList& entries)
+QString TSafeBoxList::PartialListText(const QString& listingError)
 {
+    return QStringLiteral("Some safeboxes could not be listed: %1").arg(listingError);
+}
+
+void TSafeBoxList::SetEntries(const TSafeboxList& entries, const QString& listingError)
+{
+    // The notice takes the lower part of the list's place.
+    const bool partial = !listingError.isEmpty();
+    labNotice->setText(partial ? PartialListText(listingError) : QString());
+    labNotice->setToolTip(QString());
+    labNotice->setVisible(partial);
+    lbSafeBoxes->setGeometry(8, 8, 257, partial ? 237 : 305);
     lbSafeBoxes->clear();
     for (const TSafeboxEntry& entry : entries) {
         auto* item = new QListWidgetItem(entry.Text, lbSafeBoxes);
@@ -42,13 +63,15 @@ void TSafeBoxList::SetEntries(const TSafeboxList& entries)
     lbSafeBoxes->setFocus();
 }
 
-std::optional<QString> TSafeBoxList::SelectedText() const
+std::optional<TSafeboxEntry> TSafeBoxList::SelectedEntry() const
 {
     const int row = lbSafeBoxes->currentRow();
     if (row < 0 || row >= lbSafeBoxes->count())
         return std::nullopt;
-    return lbSafeBoxes->item(row)->text();
+    const QListWidgetItem* item = lbSafeBoxes->item(row);
+    return TSafeboxEntry{item->text(), item->data(Qt::UserRole).toInt()};
 }
+
 
 void TSafeBoxList::lbSafeBoxesDblClick()
 {

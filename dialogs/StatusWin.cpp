@@ -19,6 +19,8 @@ TExportingStatus::TExportingStatus(QWidget* parent)
     stAccount->setObjectName(QStringLiteral("stAccount"));
     stAccount->setGeometry(16, 16, 418, 17);
     stAccount->setAlignment(Qt::AlignCenter);
+    // Account titles come from the file: never markup.
+    stAccount->setTextFormat(Qt::PlainText);
 
     btnAbort = new QPushButton(this);
     btnAbort->setObjectName(QStringLiteral("btnAbort"));

@@ -9,6 +9,8 @@ struct TTransfer
 {
     std::int64_t MaxReplyBytes = 0;
     bool TooLarge = false;
+    std::int64_t HeaderBytes = 0;
+    bool HeadersTooLarge = false;
     QByteArray Body;
     bool AtHeaderStart = true;
     QByteArray StatusLine;
@@ -43,6 +45,14 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<TTransfer*>(user);
     const size_t bytes = size * count;
+    // Every header line of the transfer counts: interim blocks, the answer's
+    // own and the trailers after a chunked body, which a server could send
+    // without end.
+    transfer->HeaderBytes += std::int64_t(bytes);
+    if (transfer->HeaderBytes > THttpSession::kMaxHeaderBytes) {
+        transfer->HeadersTooLarge = true;
+        return 0;
+    }
     const QByteArray line = WithoutLineEnd(QByteArray(data, qsizetype(bytes)));
     if (transfer->AtHeaderStart) {
         transfer->StatusLine = line;
@@ -159,6 +169,9 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
         reply.StatusLine = std::move(transfer.StatusLine);
         reply.Location = std::move(transfer.Location);
         reply.Body = std::move(transfer.Body);
+    } else if (transfer.HeadersTooLarge) {
+        reply.Failure = QStringLiteral("The server's reply has more than %1 KiB of header lines")
+                            .arg(kMaxHeaderBytes >> 10);
     } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         reply.Failure = QStringLiteral("The server's reply is longer than %1 bytes").arg(FMaxReplyBytes);
     } else if (code == CURLE_SEND_FAIL_REWIND) {

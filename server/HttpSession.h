@@ -62,6 +62,10 @@ public:
 
     THttpReply Perform(const THttpRequest& request);
 
+    // The header lines of one request's replies, interim answers and trailers
+    // included, may hold at most this many bytes.
+    static constexpr std::int64_t kMaxHeaderBytes = 256 * 1024;
+
 private:
     TCurlEasy FEasy;
     std::int64_t FMaxReplyBytes;

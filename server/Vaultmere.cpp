@@ -5,6 +5,11 @@
 #include "server/HttpSession.h"
 #include "server/TlsSupport.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
 QString LoginPath()
 {
     return QStringLiteral("api/login");
@@ -44,14 +49,52 @@ TVmr::~TVmr()
     Disconnect();
 }
 
+namespace {
+
+// "scheme://" at the start of the text.
+bool HasScheme(const QString& url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return scheme.match(url).hasMatch();
+}
+
+bool IsLocalHost(QString host)
+{
+    host = host.toLower();
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    if (host == u"localhost" || host.endsWith(u".localhost") || host == u"::1" || host == u"0:0:0:0:0:0:0:1")
+        return true;
+    if (host.startsWith(u"::ffff:"))
+        host = host.mid(7);
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4 || parts[0] != u"127")
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        bool ok = false;
+        const int value = part.toInt(&ok, 10);
+        return ok && value >= 0 && value <= 255;
+    });
+}
+
+} // namespace
+
 QString TVmr::NormalizeURL(const QString& url, bool addScheme)
 {
     QString result = url;
-    if (addScheme && !result.contains(u"http", Qt::CaseInsensitive))
-        result.prepend(QStringLiteral("http://"));
+    // A bare host name is taken to mean the encrypted protocol: a plain one
+    // would send the password in clear without anyone having asked for that.
+    if (addScheme && !HasScheme(result))
+        result.prepend(QStringLiteral("https://"));
     if (!result.endsWith(u'/'))
         result += u'/';
     return result;
+}
+
+bool TVmr::SendsInClear(const QString& url)
+{
+    const QUrl parsed(NormalizeURL(url, true));
+    return parsed.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !IsLocalHost(parsed.host());
 }
 
 bool TVmr::LoginSucceeded(const QString& location)

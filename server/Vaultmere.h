@@ -34,8 +34,10 @@ public:
     bool Connected() const { return FHTTP != nullptr; }
 
     // Replaces List with every safebox reachable, containers walked depth-first
-    // and replaced by their boxes. Always 0; failures only in the error fields.
-    int GetSafeboxList(TSafeboxList& list);
+    // and replaced by their boxes. False when any level could not be listed
+    // (the error fields hold the last such failure); List then keeps what was
+    // found, which may be missing safeboxes.
+    bool GetSafeboxList(TSafeboxList& list);
     // Creates an account record in the safebox BoxId.
     bool ExportAccount(int boxId, const TKeePass2VmrEntry& account, bool secret);
     // Creates a file record for the account's attached file Index and uploads its bytes.
@@ -56,9 +58,13 @@ public:
     // Takes effect at the next Connect. A new session has DefaultTransferOptions().
     void SetTransferOptions(const TTransferOptions& options) { FOptions = options; }
 
-    // The URL with "/" ensured at its end and, when AddScheme and the text holds
-    // no "http" in any case, "http://" in front.
+    // The URL with "/" ensured at its end and, when AddScheme and the text
+    // starts with no "scheme://", "https://" in front.
     static QString NormalizeURL(const QString& url, bool addScheme);
+    // True when a login to this URL would go over plain http to a host other
+    // than this machine: the password and the access key would travel
+    // unencrypted over a network.
+    static bool SendsInClear(const QString& url);
     // False exactly when the Location holds both "failed" and "static/login.page" (any case).
     static bool LoginSucceeded(const QString& location);
 
@@ -73,6 +79,11 @@ public:
     static constexpr int kMaxContainerDepth = 32;
     // A listing makes at most this many container requests.
     static constexpr int kMaxContainerRequests = 10000;
+    // Bounds of one whole listing: the bytes of all its replies, its number of
+    // safeboxes, and the characters of all their labels together.
+    static constexpr std::int64_t kMaxListingReplyBytes = std::int64_t(64) << 20;
+    static constexpr int kMaxListingEntries = 100000;
+    static constexpr std::int64_t kMaxListingLabelChars = std::int64_t(8) << 20;
 
 private:
     void SetError(int code, const QString& msg);

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         columns[i]->setCurrentIndex(i + 1);
     main->btnLoadClick();
     main->edtVmrUrl->setText(url);
-    main->edtVmrDomain->clear();
+    main->edtVmrDomain->setText(QStringLiteral("System"));
     main->edtVmrUsername->setText(QStringLiteral("demo"));
     main->edtVmrPswd->setText(QStringLiteral("demo"));
     main->edtVmrAccessKey->setText(QStringLiteral("demo-key"));

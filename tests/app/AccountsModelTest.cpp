@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 std::unique_ptr<TKeePass2VmrEntry> Account(const QString& title, const QString& url = {}, const QString& user = {},
@@ -169,6 +170,9 @@ void AccountsModelTest::hints_data()
     QTest::newRow("gaps are skipped") << QString() << "joe" << QString() << "n"
                                       << "pw"
                                       << "Name: T\nLogin user: joe\nNote: n\nPassword: exists";
+    QTest::newRow("markup stays text") << "" << "<b>joe</b>" << "" << "<img src='x'>&amp; a  b" << "p"
+                                       << "Name: T\nLogin user: <b>joe</b>\nNote: <img src='x'>&amp; a  b\n"
+                                          "Password: exists";
 }
 
 void AccountsModelTest::hints()
@@ -184,8 +188,15 @@ void AccountsModelTest::hints()
     accounts.push_back(Account(QStringLiteral("T"), url, user, description, notes, password));
     TAccountsModel model(accounts);
     model.Refresh();
+    // A tool tip is shown as rich text when it looks like it: what the user
+    // reads is the rendered text, which must be the hint as it stands.
+    const auto shown = [&model](int column) {
+        QTextDocument rendered;
+        rendered.setHtml(model.index(0, column).data(Qt::ToolTipRole).toString());
+        return rendered.toPlainText();
+    };
     for (int column = 1; column < 7; ++column)
-        QCOMPARE(model.index(0, column).data(Qt::ToolTipRole).toString(), hint);
+        QCOMPARE(shown(column), hint);
     QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), kGridHint);
     QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), kGridHint);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,6 +44,50 @@ INSTANTIATE_TEST_SUITE_P(
                     TFindCase{"nothing_matches", {"Personal", "Shared"}, "Archive", -1},
                     TFindCase{"empty_name_matches_nothing", {"Personal", ""}, "", -1},
                     TFindCase{"empty_list", {}, "Personal", -1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct TStrictCase
+{
+    const char* label;
+    std::vector<QString> entries;
+    QString name;
+    std::optional<int> id;
+    TSafeboxMatch match;
+    std::vector<int> positions; // Found: the entry; otherwise the candidates
+};
+
+class StrictMatch : public testing::TestWithParam<TStrictCase>
+{
+};
+
+// Strict matching takes a name only when it singles out one entry, and an id
+// picks its entry whatever the labels.
+TEST_P(StrictMatch, RefusesToGuess)
+{
+    const auto& c = GetParam();
+    TSafeboxList list;
+    for (const auto& text : c.entries)
+        list.push_back({text, int(list.size()) + 100});
+    const TSafeboxLookup lookup = MatchSafebox(list, c.name, c.id, true);
+    EXPECT_EQ(lookup.Match, c.match);
+    if (c.match == TSafeboxMatch::Found)
+        EXPECT_EQ(std::vector<int>{lookup.Index}, c.positions);
+    else
+        EXPECT_EQ(lookup.Candidates, c.positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictMatch,
+    testing::Values(
+        TStrictCase{"one_equal_entry", {"Old Team (do not use)", "team"}, "Team", {}, TSafeboxMatch::Found, {1}},
+        TStrictCase{"two_equal_entries", {"Team", "Web", "TEAM"}, "team", {}, TSafeboxMatch::Ambiguous, {0, 2}},
+        TStrictCase{"one_in_a_container", {"/Web", "Team/Web"}, "Web", {}, TSafeboxMatch::Found, {0}},
+        TStrictCase{"two_in_containers", {"/Web", "x", "/Web"}, "Web", {}, TSafeboxMatch::Ambiguous, {0, 2}},
+        TStrictCase{"only_contained", {"Old Team (do not use)", "Web"}, "Team", {},
+                    TSafeboxMatch::ContainingOnly, {0}},
+        TStrictCase{"nothing", {"Web"}, "Team", {}, TSafeboxMatch::NotFound, {}},
+        TStrictCase{"id_among_equal_labels", {"Team", "Team"}, "Team", 101, TSafeboxMatch::Found, {1}},
+        TStrictCase{"id_not_listed", {"Team"}, "Team", 7, TSafeboxMatch::NotFound, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FindSafeboxTest, FindsTheEntryAmongTheServersBoxes)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ struct TNoStartCase
     std::function<void(TFakeImportView&)> setUp;
     TImportOutcome outcome;
     QString shown;
+    std::map<std::string, vmrdev::TCannedReply> replies = {};
 };
 
 class ImportRunCannotStart : public testing::TestWithParam<TNoStartCase>
@@ -137,6 +139,9 @@ TEST_P(ImportRunCannotStart, ShowsWhyAndSendsNoRecord)
     TFakeImportView view;
     LogInAsAlice(view, server, QStringLiteral("Personal"));
     c.setUp(view);
+    vmrdev::TFaultSettings faults;
+    faults.cannedReplies = c.replies;
+    server.setFaults(faults);
     auto accounts = MakeAccounts({"Mail"});
 
     const auto result = RunImport(view, accounts);
@@ -161,8 +166,36 @@ INSTANTIATE_TEST_SUITE_P(
                     TNoStartCase{"unknown_safebox", [](auto& view) { view.safeboxName = QStringLiteral("Archive"); },
                                  TImportOutcome::NotFound, "error: Cannot find \"Archive\" safebox?"},
                     TNoStartCase{"empty_safebox_name", [](auto& view) { view.safeboxName.clear(); },
-                                 TImportOutcome::NotFound, "error: Cannot find \"\" safebox?"}),
+                                 TImportOutcome::NotFound, "error: Cannot find \"\" safebox?"},
+                    // "Personal" is in what was listed; the run still goes nowhere.
+                    TNoStartCase{"a_container_cannot_be_listed", [](auto&) {}, TImportOutcome::ListingFailed,
+                                 "error: Cannot list the safeboxes: HTTP/1.1 500 Internal Server Error",
+                                 {{"GET /safe/boxes/12/boxes", {500, {}, "oops"}}}},
+                    TNoStartCase{"the_top_level_cannot_be_read", [](auto&) {}, TImportOutcome::ListingFailed,
+                                 "error: Cannot list the safeboxes: The safebox list reply is not a JSON object",
+                                 {{"GET /safe/boxes", {200, {}, "<html>maintenance</html>"}}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Two safeboxes bear the same label: the id that came with the chosen entry
+// decides, and without one the first entry of the label is taken.
+TEST(ImportRunTest, EqualLabelsAreToldApartByTheChosenId)
+{
+    DevServerFixture server(DevServerFixture::vaultWithSafeboxes(
+        R"([{"id":21,"name":"Team","ownerName":"","type":"SAFEBOX"},
+            {"id":22,"name":"Team","ownerName":"","type":"SAFEBOX"}])"));
+    for (const std::optional<int> chosen : {std::optional<int>(22), std::optional<int>(21), std::optional<int>()}) {
+        TFakeImportView view;
+        LogInAsAlice(view, server, QStringLiteral("Team"));
+        auto accounts = MakeAccounts({QStringLiteral("Mail %1").arg(chosen.value_or(0))});
+        TImportRun run(view);
+        run.SetTransferOptions(TestTransferOptions());
+        const auto result = run.Run(view.safeboxName, accounts, chosen);
+        EXPECT_EQ(result.Outcome, TImportOutcome::Finished);
+        EXPECT_EQ(view.EventsStartingWith("confirm"), QStringList{"confirm: Import accounts to \"Team\" safebox?"});
+    }
+    EXPECT_EQ(StoredNames(server, 22), (Names{{"Mail 22", 1}}));
+    EXPECT_EQ(StoredNames(server, 21), (Names{{"Mail 21", 1}, {"Mail 0", 1}}));
+}
 
 struct TAbortCase
 {

@@ -2,7 +2,9 @@
 #include "app/FileDialog.h"
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
+#include "dialogs/NoBoxWindow.h"
 #include "dialogs/Reports.h"
+#include "dialogs/SafeBoxesWin.h"
 #include "dialogs/StatusWin.h"
 #include "server/TlsSupport.h"
 #include "server/TransferOptions.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -129,6 +132,11 @@ private slots:
     void loginFailure_data();
     void loginFailure();
     void silentServer();
+    void equalLabelsGoToTheChosenSafebox();
+    void listingFailures_data();
+    void listingFailures();
+    void plainHttpIsAskedFirst_data();
+    void plainHttpIsAskedFirst();
 
 private:
     // Loads the three accounts and logs in to the server, target "Personal".
@@ -442,6 +450,124 @@ void ImportWindowTest::silentServer()
     MessageBox::SetNextAnswer(QMessageBox::Yes);
     main.btnImport->click();
     QCOMPARE(TickedTitles(main.Accounts()), QStringList());
+}
+
+// Two safeboxes labelled "Team": the one picked in the chooser gets the
+// accounts, though the field shows only the label.
+void ImportWindowTest::equalLabelsGoToTheChosenSafebox()
+{
+    DevServerFixture server(DevServerFixture::vaultWithSafeboxes(
+        R"([{"id":21,"name":"Team","ownerName":"","type":"SAFEBOX"},
+            {"id":22,"name":"Team","ownerName":"","type":"SAFEBOX"}])"));
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    TSafeBoxList* chooser = main.SafeBoxList();
+    WhenShown(chooser, [chooser] {
+        chooser->lbSafeBoxes->setCurrentRow(1);
+        chooser->btnOK->click();
+    });
+    main.sbtnSafeboxes->click();
+    QCOMPARE(main.edtSafeBox->text(), QStringLiteral("Team"));
+
+    CloseReportWhenShown(main);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    main.btnImport->click();
+
+    QCOMPARE(ShownMessages(), QStringList{QStringLiteral("Import accounts to \"Team\" safebox?")});
+    QCOMPARE(StoredNames(server, 22).size(), std::size_t(3));
+    QVERIFY(StoredNames(server, 21).empty());
+}
+
+void ImportWindowTest::listingFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("offered"); // empty: no chooser
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a container fails: partial list, noted")
+        << "GET /safe/boxes/12/boxes"
+        << QStringList{QStringLiteral("Personal"), QStringLiteral("Shared \u25CF Jane Doe"), QStringLiteral("Team/Web")}
+        << "Some safeboxes could not be listed: HTTP/1.1 500 Internal Server Error";
+    QTest::newRow("the top level fails: the error, not \"No safebox\"")
+        << "GET /safe/boxes" << QStringList{} << "Cannot list the safeboxes: HTTP/1.1 500 Internal Server Error";
+}
+
+// A listing that fails is told as what it is: the chooser offers what was
+// found with a notice; the run imports nothing and says why.
+void ImportWindowTest::listingFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, message);
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    vmrdev::TFaultSettings faults;
+    faults.cannedReplies[path.toStdString()] = {500, {}, "<b>down</b>"};
+    server.setFaults(faults);
+
+    TSafeBoxList* chooser = main.SafeBoxList();
+    QStringList shown;
+    QString notice;
+    WhenShown(chooser, [&] {
+        for (int i = 0; i < chooser->lbSafeBoxes->count(); ++i)
+            shown << chooser->lbSafeBoxes->item(i)->text();
+        if (chooser->labNotice->isVisible())
+            notice = chooser->labNotice->text();
+        chooser->btnCancel->click();
+    });
+    bool noBoxShown = false;
+    WhenShown(main.NoBoxWin(), [&] {
+        noBoxShown = true;
+        main.NoBoxWin()->reject();
+    });
+    main.sbtnSafeboxes->click();
+    QCOMPARE(shown, offered);
+    QVERIFY(!noBoxShown);
+    QCOMPARE(offered.isEmpty() ? ShownMessages().value(0) : notice, message);
+    MessageBox::TakeShown();
+
+    CloseReportWhenShown(main);
+    main.btnImport->click();
+    QCOMPARE(ShownMessages(),
+             QStringList{QStringLiteral("Cannot list the safeboxes: HTTP/1.1 500 Internal Server Error")});
+    QVERIFY(StoredNames(server).empty());
+    QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+}
+
+void ImportWindowTest::plainHttpIsAskedFirst_data()
+{
+    QTest::addColumn<bool>("safeboxButton");
+    QTest::newRow("Import") << false;
+    QTest::newRow("safebox button") << true;
+}
+
+// Plain http to another machine: the question comes before any login, and No
+// sends nothing anywhere.
+void ImportWindowTest::plainHttpIsAskedFirst()
+{
+    QFETCH(bool, safeboxButton);
+    DevServerFixture server;
+    TWindowsUnderTest windows;
+    TMainWin4Csv& main = *windows.main;
+    Prepare(windows, server);
+    main.edtVmrUrl->setText(QStringLiteral("http://192.0.2.1:8080/"));
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    (safeboxButton ? static_cast<QAbstractButton*>(main.sbtnSafeboxes) : main.btnImport)->click();
+    const QList<MessageBox::Shown> shown = MessageBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Confirmation);
+    QCOMPARE(shown[0].text, QStringLiteral("The server's URL begins with \"http://\", so the password and access key "
+                                           "travel unencrypted. Continue?"));
+    QVERIFY(!main.SafeBoxList()->isVisible());
+    QCOMPARE(TickedTitles(main.Accounts()), kTitles);
+    // The local machine is not asked about.
+    main.edtVmrUrl->setText(QString::fromStdString(server.baseUrl()));
+    CloseReportWhenShown(main);
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    main.btnImport->click();
+    QCOMPARE(ShownMessages(), QStringList{QStringLiteral("Import accounts to \"Personal\" safebox?")});
 }
 
 QTEST_MAIN(ImportWindowTest)

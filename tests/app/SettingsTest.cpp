@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 class SettingsFile : public ::testing::Test
 {
@@ -74,6 +76,21 @@ TEST_F(SettingsFile, WritingKeepsTheRestOfTheFile)
     EXPECT_EQ(Read(), QByteArray("; written by hand\r\n[Other]\r\nkey=value\r\n\r\n[vaultmere]\r\n# the server\r\n"
                                  "Login URL=https://new/\r\nExtra=1\r\nUsername=joe\r\n\r\n[Csv File]\r\n"
                                  "Dir=/data/x.csv\r\nField separator=1\r\n"));
+}
+
+TEST_F(SettingsFile, OnlyTheOwnerCanReadIt)
+{
+    for (const bool existed : {false, true}) {
+        if (existed) {
+            Write("[Vaultmere]\nUsername=old\n");
+            QFile(Path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther);
+        }
+        WriteSettings(Path(), 0, QStringLiteral("https://h/"), QString(), QStringLiteral("joe"));
+        struct stat info = {};
+        ASSERT_EQ(stat(Path().toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << existed;
+    }
 }
 
 TEST_F(SettingsFile, EmptyTextsKeepWhatWasStored)
@@ -162,7 +179,13 @@ INSTANTIATE_TEST_SUITE_P(Urls, UrlPassword,
                                            TextCase{"https://user@host/", "https://user@host/"},
                                            TextCase{"https://host:8443/a@b:c", "https://host:8443/a@b:c"},
                                            TextCase{"https://host/#x:y@z", "https://host/#x:y@z"},
-                                           TextCase{"/a:b@c", "/a:b@c"}, TextCase{"", ""}));
+                                           TextCase{"/a:b@c", "/a:b@c"}, TextCase{"", ""},
+                                           TextCase{"https://ann:pa#ss@host/x", "https://ann@host/x"},
+                                           TextCase{"https://ann:pa?ss@host/", "https://ann@host/"},
+                                           TextCase{"https://ann:p@ss@host:81/", "https://ann@host:81/"},
+                                           TextCase{"https://ann:p/s@host/", "https://ann@host/"},
+                                           TextCase{"ann:p#w@host/x", "ann@host/x"},
+                                           TextCase{"https://ann:pw@host/x?e=a@b#f", "https://ann@host/x?e=a@b#f"}));
 
 class Folder : public ::testing::TestWithParam<TextCase>
 {

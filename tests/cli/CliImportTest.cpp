@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -116,7 +120,7 @@ TEST_F(CliImport, TheQuestionIsAnsweredOnStandardInput)
 struct TNoStartCase
 {
     const char* label;
-    std::function<void(TCliSetup&, const DevServerFixture&)> change;
+    std::function<void(TCliSetup&, DevServerFixture&)> change;
     TTlsVariant tls;
     std::string err;
 };
@@ -151,7 +155,27 @@ INSTANTIATE_TEST_SUITE_P(
                      TTlsVariant::None, "Cannot find \"Nope\" safebox?\n"},
         TNoStartCase{"no_secrets_and_no_terminal", [](auto& setup, const auto&) { setup.WithSecrets = false; },
                      TTlsVariant::None, "csvtovmr-cli import: no password: set VMR_PASSWORD"},
-        TNoStartCase{"untrusted_certificate", [](auto&, const auto&) {}, TTlsVariant::Good, "Connection error: "}),
+        TNoStartCase{"untrusted_certificate", [](auto&, const auto&) {}, TTlsVariant::Good, "Connection error: "},
+        // "Personal" was listed, but a container was not: nothing is guessed.
+        TNoStartCase{"a_container_cannot_be_listed",
+                     [](auto&, auto& server) {
+                         vmrdev::TFaultSettings faults;
+                         faults.cannedReplies["GET /safe/boxes/12/boxes"] = {503, {}, ""};
+                         server.setFaults(faults);
+                     },
+                     TTlsVariant::None, "Cannot list the safeboxes: HTTP/1.1 503 Service Unavailable\n"},
+        TNoStartCase{"only_labels_that_contain_the_name",
+                     [](auto& setup, const auto&) { setup.Args.replace(setup.Args.indexOf("Personal"), "ers"); },
+                     TTlsVariant::None,
+                     "No safebox is named \"ers\"; these contain it (give the id of the one you mean):\n"
+                     "  1\tPersonal\n  13\tTeam/Ops/Servers\n"},
+        TNoStartCase{"an_id_that_is_not_listed",
+                     [](auto& setup, const auto&) {
+                         const qsizetype at = setup.Args.indexOf("--safebox");
+                         setup.Args[at] = "--safebox-id";
+                         setup.Args[at + 1] = "12";
+                     },
+                     TTlsVariant::None, "Cannot find \"12\" safebox?\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliImport, TrustsTheGivenCertificateAuthority)
@@ -162,6 +186,121 @@ TEST_F(CliImport, TrustsTheGivenCertificateAuthority)
 
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(server.records().size(), 2u);
+}
+
+// Two safeboxes labelled "Team": the name alone is refused with both ids, and
+// the id then says which one.
+TEST_F(CliImport, EqualLabelsNeedTheId)
+{
+    DevServerFixture server(DevServerFixture::vaultWithSafeboxes(
+        R"([{"id":21,"name":"Team","ownerName":"","type":"SAFEBOX"},
+            {"id":22,"name":"team","ownerName":"","type":"SAFEBOX"}])"));
+    const TRun byName = RunCli({ImportArgs(server, QStringLiteral("TEAM")) << "--yes"});
+    EXPECT_EQ(byName.ExitCode, 1);
+    EXPECT_EQ(byName.Err.toStdString(), "More than one safebox is named \"TEAM\" (give the id of the one you mean):\n"
+                                        "  21\tTeam\n  22\tteam\n");
+    EXPECT_TRUE(server.records().empty());
+
+    QStringList args = ImportArgs(server, QString());
+    args.replace(args.indexOf("--safebox"), "--safebox-id");
+    args.replace(args.indexOf(QString()), "22");
+    const TRun byId = RunCli({args << "--yes"});
+    EXPECT_EQ(byId.ExitCode, 0) << byId.Err.toStdString();
+    // The report names the label of the safebox used.
+    EXPECT_TRUE(byId.Out.startsWith("Imported to team\n")) << byId.Out.toStdString();
+    EXPECT_EQ(server.records(22).size(), 2u);
+    EXPECT_TRUE(server.records(21).empty());
+}
+
+struct TNothingCase
+{
+    const char* label;
+    QByteArray file;
+    QStringList options;
+};
+
+class CliImportNothingToSend : public CliImport, public testing::WithParamInterface<TNothingCase>
+{
+};
+
+TEST_P(CliImportNothingToSend, SaysSoBeforeLoggingIn)
+{
+    DevServerFixture server;
+    QFile file(FCsv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().file);
+    file.close();
+    const QStringList login{"--url", QString::fromStdString(server.baseUrl()), "--user", DevServerFixture::kUser,
+                            "--safebox", "Personal", "--yes"};
+    const TRun run = RunCli({QStringList{FCsv} + GetParam().options + login});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.startsWith("csvtovmr-cli import: nothing to import")) << run.Err.toStdString();
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliImportNothingToSend,
+                         testing::Values(TNothingCase{"empty_file", "", {"--name", "A"}},
+                                         TNothingCase{"no_columns", "Mail;jan\n", {}},
+                                         TNothingCase{"range_past_the_end", "Mail;jan\n", {"--name", "A", "--first-row",
+                                                                                          "5"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CliImport, PlainHttpToAnotherMachineNeedsConsent)
+{
+    DevServerFixture server;
+    QStringList args = ImportArgs(server) << "--yes";
+    args[args.indexOf("--url") + 1] = "http://192.0.2.1:8080/";
+    const TRun run = RunCli({args});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Err.contains("--allow-http")) << run.Err.toStdString();
+}
+
+enum class TSink
+{
+    FullDisk,
+    ClosedPipe
+};
+
+// Runs a command with standard output going where nothing can be written.
+int RunIntoBrokenOutput(const QStringList& args, TSink sink)
+{
+    int pipeEnds[2] = {-1, -1};
+    if (sink == TSink::ClosedPipe) {
+        if (pipe(pipeEnds) != 0)
+            return -2;
+        close(pipeEnds[0]);
+    }
+    const int target = sink == TSink::ClosedPipe ? pipeEnds[1] : open("/dev/full", O_WRONLY | O_CLOEXEC);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VMR_PASSWORD"), QString::fromLatin1(DevServerFixture::kPassword));
+    environment.insert(QStringLiteral("VMR_ACCESS_KEY"), QString::fromLatin1(DevServerFixture::kAccessKey));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([target] {
+        ::setsid();
+        ::dup2(target, STDOUT_FILENO);
+    });
+    process.start(QStringLiteral(CSVTOVMR_CLI), args);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    close(target);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+TEST_F(CliImport, OutputThatCannotBeWrittenFailsEveryCommand)
+{
+    DevServerFixture server;
+    const QString url = QString::fromStdString(server.baseUrl());
+    const QList<QStringList> commands{
+        QStringList{"import"} + ImportArgs(server) << "--yes",
+        {"load", FCsv, "--separator", "semicolon", "--name", "A"},
+        {"safeboxes", "--url", url, "--user", DevServerFixture::kUser},
+        {"--help"},
+    };
+    for (const TSink sink : {TSink::FullDisk, TSink::ClosedPipe}) {
+        for (const QStringList& command : commands)
+            EXPECT_EQ(RunIntoBrokenOutput(command, sink), 1) << command.join(' ').toStdString() << int(sink);
+    }
 }
 
 TEST_F(CliImport, SecretsAreRefusedOnTheCommandLine)

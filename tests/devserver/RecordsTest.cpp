@@ -213,7 +213,8 @@ TEST(UploadTest, RefusesAWrongCodeInThePartAndAnUnknownRecord)
 TEST(RecordingTest, KeepsHeadersInOrderWithDuplicatesAndTheExactBytes)
 {
     DevServerFixture server;
-    const std::string head = "POST /safe/boxes?a=1&b=%20 HTTP/1.1\r\n"
+    // A login's body is kept even though no session exists yet.
+    const std::string head = "POST /api/login?a=1&b=%20 HTTP/1.1\r\n"
                              "Host: 127.0.0.1\r\n"
                              "X-B: 2\r\n"
                              "vmr-access-code: one\r\n"
@@ -232,7 +233,7 @@ TEST(RecordingTest, KeepsHeadersInOrderWithDuplicatesAndTheExactBytes)
     EXPECT_FALSE(r.tls);
     EXPECT_EQ(r.rawHead, head);
     EXPECT_EQ(r.method, "POST");
-    EXPECT_EQ(r.path, "/safe/boxes");
+    EXPECT_EQ(r.path, "/api/login");
     EXPECT_EQ(r.query, "a=1&b=%20");
     ASSERT_GE(r.headers.size(), 4u);
     EXPECT_EQ(r.headers[1].name, "X-B");
@@ -248,7 +249,7 @@ TEST(RecordingTest, KeepsHeadersInOrderWithDuplicatesAndTheExactBytes)
 TEST(RecordingTest, RefusesAChunkSizeBeyondTheBodyLimit)
 {
     DevServerFixture server;
-    const std::string request = "POST /safe/boxes HTTP/1.1\r\n"
+    const std::string request = "POST /api/login HTTP/1.1\r\n"
                                 "Host: 127.0.0.1\r\n"
                                 "Transfer-Encoding: chunked\r\n"
                                 "\r\n"

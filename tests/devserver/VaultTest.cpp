@@ -1,6 +1,13 @@
+#include "devserver/StateFile.h"
 #include "devserver/Vault.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -48,6 +55,31 @@ TEST(VaultTest, WalksAVeryDeepTreeWithoutRecursion)
     EXPECT_EQ(vault.listingJson(std::to_string(depth)), R"({"safeboxes":[]})");
     EXPECT_EQ(vault.listingJson(std::to_string(depth - 1)),
               R"({"safeboxes":[{"id":)" + std::to_string(depth) + R"(,"type":"FOLDER"}]})");
+}
+
+// The state is replaced, never written into: a link at its place is replaced
+// by a file of the owner's own, and what it pointed to stays as it was.
+TEST(StateFileTest, ReplacesTheFileWithoutWritingThroughALink)
+{
+    QTemporaryDir dir;
+    const std::string state = dir.filePath("state.json").toStdString();
+    const QString victim = dir.filePath("victim");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("untouched");
+    file.close();
+    ASSERT_TRUE(QFile::link(victim, QString::fromStdString(state)));
+
+    vmrdev::writeStateFile(state, "{}");
+    EXPECT_EQ(vmrdev::readStateFile(state), "{}");
+    struct stat info = {};
+    ASSERT_EQ(::lstat(state.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "untouched");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), (QStringList{"state.json", "victim"}));
+    EXPECT_EQ(vmrdev::readStateFile(dir.filePath("absent").toStdString()), std::nullopt);
 }
 
 } // namespace

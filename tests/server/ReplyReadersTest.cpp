@@ -106,23 +106,42 @@ TEST(SafeboxListing, ReadsElementsAndStopsAtAnIncompleteOne)
 {
     const TBoxLevel level = ParseSafeboxLevel(
         R"({"other":1,"safeboxes":[{"name":"A","ownerName":"","id":1,"type":"REGULAR","x":0},7,)"
-        R"({"name":"B","ownerName":null,"id":"x","type":"GROUP"},{"name":"C","ownerName":"","type":"SAFEBOX"},)"
+        R"({"name":"B","ownerName":null,"id":"12","type":"GROUP"},{"name":"C","ownerName":"","type":"SAFEBOX"},)"
         R"({"name":"D","ownerName":"","id":4,"type":"SAFEBOX"}]})");
     ASSERT_EQ(level.Elements.size(), 2u);
     EXPECT_EQ(level.Elements[0].Name, "A");
-    EXPECT_EQ(level.Elements[0].IdText, "1");
+    EXPECT_EQ(level.Elements[0].Id, 1);
     EXPECT_EQ(level.Elements[1].Owner, "null");
-    EXPECT_EQ(level.Elements[1].IdText, "x");
+    EXPECT_EQ(level.Elements[1].Id, 12);
     ASSERT_TRUE(level.Fault.has_value());
     EXPECT_TRUE(level.Fault->contains("\"id\"")) << level.Fault->toStdString();
 }
 
+TEST(SafeboxListing, AnIdThatIsNoWholeNumberEndsTheLevel)
+{
+    const TBoxLevel level = ParseSafeboxLevel(R"({"safeboxes":[{"name":"A","ownerName":"","id":1,"type":"REGULAR"},)"
+                                              R"({"name":"B","ownerName":"","id":"x","type":"REGULAR"},)"
+                                              R"({"name":"C","ownerName":"","id":3,"type":"REGULAR"}]})");
+    ASSERT_EQ(level.Elements.size(), 1u);
+    ASSERT_TRUE(level.Fault.has_value());
+    EXPECT_TRUE(level.Fault->contains("\"B\"")) << level.Fault->toStdString();
+}
+
 TEST(SafeboxListing, RepliesWithoutAListAreEmptyLevels)
 {
-    for (const char* body : {"", "not json", "[]", "{}", R"({"safeboxes":{}})", R"({"safeboxes":[]})"}) {
+    for (const char* body : {"{}", R"({"safeboxes":{}})", R"({"safeboxes":[]})"}) {
         const TBoxLevel level = ParseSafeboxLevel(body);
         EXPECT_TRUE(level.Elements.empty()) << body;
         EXPECT_FALSE(level.Fault.has_value()) << body;
+    }
+}
+
+TEST(SafeboxListing, RepliesThatAreNoJsonObjectAreFaults)
+{
+    for (const char* body : {"", "not json", "[]", "\x1f\x8b\x08"}) {
+        const TBoxLevel level = ParseSafeboxLevel(body);
+        EXPECT_TRUE(level.Elements.empty()) << body;
+        EXPECT_TRUE(level.Fault.has_value()) << body;
     }
 }
 

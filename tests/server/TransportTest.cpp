@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,5 +157,93 @@ TEST(Protocols, OnlyHttpAndHttps)
     EXPECT_EQ(session.ErrorCode(), 999);
     EXPECT_FALSE(session.ErrorMsg().isEmpty());
 }
+
+// A server on 127.0.0.1 that answers the first request with Head and then
+// sends Line again and again until the client goes away.
+class TEndlessHeaderServer
+{
+public:
+    TEndlessHeaderServer(std::string head, std::string line) : FHead(std::move(head)), FLine(std::move(line))
+    {
+        FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(FListen, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(FListen, 4) != 0 ||
+            getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TEndlessHeaderServer()
+    {
+        shutdown(FListen, SHUT_RDWR);
+        if (FThread.joinable())
+            FThread.join();
+        close(FListen);
+    }
+    TEndlessHeaderServer(const TEndlessHeaderServer&) = delete;
+    TEndlessHeaderServer& operator=(const TEndlessHeaderServer&) = delete;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/"; }
+
+private:
+    void Serve()
+    {
+        const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, std::size_t(got));
+        }
+        bool open = send(client, FHead.data(), FHead.size(), MSG_NOSIGNAL) >= 0;
+        // Far beyond any bound; a client without one would still be reading.
+        for (long sent = 0; open && sent < (long(1) << 30); sent += long(FLine.size()))
+            open = send(client, FLine.data(), FLine.size(), MSG_NOSIGNAL) >= 0;
+        close(client);
+    }
+
+    std::string FHead;
+    std::string FLine;
+    int FListen = -1;
+    int FPort = 0;
+    std::thread FThread;
+};
+
+struct THeaderFloodCase
+{
+    const char* Name;
+    std::string Head;
+    std::string Line;
+};
+
+class HeaderFloods : public ::testing::TestWithParam<THeaderFloodCase>
+{
+};
+
+TEST_P(HeaderFloods, EndAtTheBoundWithAClearFailure)
+{
+    TEndlessHeaderServer server(GetParam().Head, GetParam().Line);
+    auto session = MakeSession(server.baseUrl());
+    EXPECT_FALSE(session->Connect());
+    EXPECT_EQ(session->ErrorCode(), 999);
+    EXPECT_TRUE(session->ErrorMsg().contains("header lines")) << session->ErrorMsg().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HeaderFloods,
+    ::testing::Values(
+        THeaderFloodCase{"Headers", "HTTP/1.1 200 OK\r\n", "X-Filler: " + std::string(100, 'a') + "\r\n"},
+        THeaderFloodCase{"Trailers",
+                         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-T\r\n\r\n2\r\n{}\r\n0\r\n",
+                         "X-T: " + std::string(100, 'a') + "\r\n"},
+        THeaderFloodCase{"InterimAnswers", "", "HTTP/1.1 100 Continue\r\nX-Filler: aaaaaaaa\r\n\r\n"}),
+    [](const auto& info) { return info.param.Name; });
 
 } // namespace

@@ -31,12 +31,25 @@ TEST_P(NormalizeUrl, PureAndBaseUrl)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NormalizeUrl,
-    ::testing::Values(TUrlCase{"NoSchemeNoSlash", "vault.example", "vault.example/", "http://vault.example/"},
+    ::testing::Values(TUrlCase{"NoSchemeNoSlash", "vault.example", "vault.example/", "https://vault.example/"},
                       TUrlCase{"HttpsWithSlash", "https://v.example/", "https://v.example/", "https://v.example/"},
                       TUrlCase{"CapitalScheme", "HTTPS://v.example", "HTTPS://v.example/", "HTTPS://v.example/"},
-                      TUrlCase{"HostHoldsHttp", "myHtTpHost:8080/x", "myHtTpHost:8080/x/", "myHtTpHost:8080/x/"},
-                      TUrlCase{"NotTrimmed", " v ", " v /", "http:// v /"}, TUrlCase{"Empty", "", "/", "http://"}),
+                      TUrlCase{"PlainHttpKept", "http://v.example", "http://v.example/", "http://v.example/"},
+                      TUrlCase{"HostHoldsHttp", "myHtTpHost:8080/x", "myHtTpHost:8080/x/", "https://myHtTpHost:8080/x/"},
+                      TUrlCase{"SchemeLaterInText", "v.example/?u=http://x", "v.example/?u=http://x/",
+                               "https://v.example/?u=http://x/"},
+                      TUrlCase{"NotTrimmed", " v ", " v /", "https:// v /"}, TUrlCase{"Empty", "", "/", "https://"}),
     [](const auto& info) { return info.param.Name; });
+
+TEST(SendsInClear, OnlyPlainHttpToAnotherHost)
+{
+    for (const char* url : {"http://vault.example/", "HTTP://10.0.0.5:8080", "http://127.0.0.1.example.com/",
+                            "http://ann@vault.example/", "http://[fe80::1]/"})
+        EXPECT_TRUE(TVmr::SendsInClear(url)) << url;
+    for (const char* url : {"vault.example", "https://vault.example/", "http://localhost:8080/", "http://LOCALHOST./",
+                            "http://127.0.0.1:1/", "http://127.1.2.3/", "http://[::1]:9/", "http://dev.localhost/"})
+        EXPECT_FALSE(TVmr::SendsInClear(url)) << url;
+}
 
 TEST(LoginSucceeded, FalseOnlyWhenBothWordsAppearInAnyCase)
 {

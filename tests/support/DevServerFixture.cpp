@@ -48,6 +48,15 @@ DevServerFixture::DevServerFixture(const std::string& vaultJson, TTlsVariant tls
     FServer.start();
 }
 
+DevServerFixture::DevServerFixture(const std::string& vaultJson, vmrdev::TServerOptions options)
+    : FServer(vmrdev::TVault::fromJson(vaultJson), [&] {
+          options.port = 0;
+          return std::move(options);
+      }())
+{
+    FServer.start();
+}
+
 DevServerFixture::~DevServerFixture()
 {
     FServer.stop();

@@ -42,6 +42,8 @@ public:
     static std::string vaultWithSafeboxes(const std::string& safeboxesJson);
 
     explicit DevServerFixture(const std::string& vaultJson = testVaultJson(), TTlsVariant tls = TTlsVariant::None);
+    // Plain HTTP with these options (login cost, rate limit, time-outs, state file); the port is always a free one.
+    DevServerFixture(const std::string& vaultJson, vmrdev::TServerOptions options);
     ~DevServerFixture();
 
     DevServerFixture(const DevServerFixture&) = delete;
