@@ -5,15 +5,18 @@
 #include "app/ErrorText.h"
 #include "app/FileDialog.h"
 #include "app/MessageBox.h"
+#include "csv/RowRules.h"
 #include "dialogs/AdjustGrid.h"
 #include "dialogs/NoBoxWindow.h"
 #include "model/Errors.h"
+#include "server/TransferOptions.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,6 +33,14 @@ const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
 bool HasFile(const QString& name)
 {
     return !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+QString CountsText(qsizetype loaded, qsizetype ticked)
+{
+    if (loaded == 0)
+        return QStringLiteral("No accounts loaded");
+    const QString accounts = loaded == 1 ? QStringLiteral("account") : QStringLiteral("accounts");
+    return QStringLiteral("%1 %2 loaded, %3 ticked").arg(loaded).arg(accounts).arg(ticked);
 }
 } // namespace
 
@@ -59,6 +70,7 @@ void TMainWin4Csv::FormCreate()
     SetUpGrid();
     ConnectEvents();
     SetUpDrops();
+    SetUpLeftOutNotice();
     FitGridColumns(gridAccounts);
 }
 
@@ -83,6 +95,19 @@ bool TMainWin4Csv::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainWin4Csv::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the window only when the focused control ignored the key: an open
+    // drop-down list keeps its Esc, which closes the list and nothing else.
+    // While a run holds the window, Close is disabled and so is its key.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && btnClose->isEnabled()) {
+        event->accept();
+        RunGuarded([this] { btnCloseClick(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TMainWin4Csv::FormActivate()
@@ -182,12 +207,16 @@ void TMainWin4Csv::LoadSettings()
         edtVmrDomain->setText(settings.Domain);
     if (!settings.Username.isEmpty())
         edtVmrUsername->setText(settings.Username);
+    // Every session of the window trusts the named CA file; without one,
+    // SSL_CERT_FILE, SSL_CERT_DIR or the system's store decide.
+    if (!settings.CaFile.isEmpty())
+        DefaultTransferOptions().CaFile = settings.CaFile;
 }
 
 void TMainWin4Csv::SaveSettings()
 {
     WriteSettings(FSettingsPath, cbxSeparator->currentIndex(), edtVmrUrl->text(), edtVmrDomain->text(),
-                  edtVmrUsername->text());
+                  edtVmrUsername->text(), FLastCsvFile);
 }
 
 void TMainWin4Csv::RefreshAccountsGrid()
@@ -213,6 +242,8 @@ void TMainWin4Csv::OpenCsvFile(const QString& fileName)
         throw EFileError(QStringLiteral("File does not exist."));
     edtCsvFile->setText(fileName);
     FDialogDir = FolderPart(edtCsvFile->text());
+    MapColumnsFromHeader();
+    FLastCsvFile = QFileInfo(fileName).absoluteFilePath();
 }
 
 void TMainWin4Csv::OpenCsvFileAtStart(const QString& fileName)
@@ -226,17 +257,38 @@ void TMainWin4Csv::OpenCsvFileAtStart(const QString& fileName)
 void TMainWin4Csv::btnLoadClick()
 {
     FAccounts.clear();
+    ShowLeftOut({});
     RefreshAccountsGrid();
     TCsvParamRec params = GetCsvParams();
+    TRowRules rules = LoadRules(params);
     // The loader appends what it made before a malformed line; loading into a
     // list of our own keeps those accounts out of FAccounts, so after a failure
     // the grid and the Import button agree that nothing is loaded.
     TAccountList loaded;
-    LoadCsvAccounts(edtCsvFile->text(), params, loaded);
+    LoadCsvAccounts(edtCsvFile->text(), params, loaded, &rules);
     FAccounts = std::move(loaded);
+    FLastCsvFile = QFileInfo(edtCsvFile->text()).absoluteFilePath();
     FLoadedFile = edtCsvFile->text();
     FLoadedParams = params;
     RefreshAccountsGrid();
+    ShowLeftOut(rules.LeftOut());
+}
+
+void TMainWin4Csv::ScheduleCounts()
+{
+    // A header click or an import changes many ticks at once: one count for them all.
+    if (FCountsScheduled)
+        return;
+    FCountsScheduled = true;
+    QTimer::singleShot(0, this, [this] { UpdateCounts(); });
+}
+
+void TMainWin4Csv::UpdateCounts()
+{
+    FCountsScheduled = false;
+    const auto ticked =
+        std::count_if(FAccounts.begin(), FAccounts.end(), [](const auto& account) { return account->Selected(); });
+    labCounts->setText(CountsText(qsizetype(FAccounts.size()), qsizetype(ticked)));
 }
 
 void TMainWin4Csv::btnCloseClick()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -23,6 +24,7 @@ class TAccountsModel;
 class TExportingStatus;
 class TNoBoxWin;
 class TReportWin;
+class TRowRules;
 class TSafeBoxList;
 
 // The program's main window: the CSV file and how to read it, the preview of
@@ -70,6 +72,12 @@ public:
     // that the file dialog then starts in its folder as after a choice.
     void OpenCsvFileAtStart(const QString& fileName);
     void btnLoadClick();
+    // Main4CsvHeader.cpp: while no column is chosen, takes the columns from the
+    // file's first line when that reads as a header, and starts at row 2.
+    bool MapColumnsFromHeader();
+    // Whether Load adds the cells of the columns no field takes to the note;
+    // chosen in the field-map dialog.
+    bool KeepOtherColumns() const { return FKeepOtherColumns; }
     // The field-map dialog; its settings come back into the controls on OK (Main4CsvFieldMap.cpp).
     void btnFieldMapClick();
     void btnCloseClick();
@@ -136,9 +144,18 @@ public:
     QPushButton* btnLoad = nullptr;
     QPushButton* btnImport = nullptr;
     QPushButton* btnClose = nullptr;
+    // Under the preview: the columns the last Load left behind; hidden when none.
+    QLabel* labLeftOut = nullptr;
+    // Below the preview: how many accounts are loaded and how many are ticked.
+    QLabel* labCounts = nullptr;
+
+    // The controls that Tab walks, in reading order.
+    QList<QWidget*> TabChain() const;
 
 protected:
     bool event(QEvent* event) override;
+    // Esc that no control took for itself (an open list closes on its own) is Close.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Main4CsvDrop.cpp: a local file dropped onto the window is opened.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -157,6 +174,16 @@ private:
     void SetUpGrid();
     void ConnectEvents();
     void SetUpDrops();
+    void SetUpTabChain();
+    // The design size, shrunk to the screen's free area, centred on it.
+    void PlaceOnScreen();
+    void UpdateCounts();
+    void ScheduleCounts();
+
+    // Main4CsvHeader.cpp.
+    void SetUpLeftOutNotice();
+    TRowRules LoadRules(const TCsvParamRec& params) const;
+    void ShowLeftOut(const std::vector<int>& columns);
 
     QList<QComboBox*> ColumnChoices() const;
     void ScheduleIdle();
@@ -173,8 +200,12 @@ private:
     bool FFirstPassPending = false;
     bool FResizing = false;
     bool FIdleScheduled = false;
+    bool FCountsScheduled = false;
+    // The last CSV file chosen or loaded; Close stores it as "Dir".
+    QString FLastCsvFile;
     // Set while an import run is in progress; the run's handlers then start nothing.
     bool FImporting = false;
+    bool FKeepOtherColumns = false;
 
     // The entry last chosen in the safebox chooser, and the server and user it
     // was listed for: while the Target SafeBox field holds its text and the

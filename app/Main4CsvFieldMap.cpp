@@ -13,8 +13,10 @@ void TMainWin4Csv::btnFieldMapClick()
     // Made afresh from the window's settings of this moment, and gone with the handler.
     TFieldMapForm form(this);
     form.SetParams(edtCsvFile->text(), GetCsvParams());
+    form.SetKeepOtherColumns(FKeepOtherColumns);
     if (form.exec() != QDialog::Accepted)
         return;
+    FKeepOtherColumns = form.KeepOtherColumns();
 
     const TCsvParamRec params = form.GetParams();
     const TCsvColumns& cols = params.ColInts;

@@ -15,11 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kColumnHint = QStringLiteral("Enter column A-Z or empty line");
@@ -39,6 +41,14 @@ QComboBox* MakeColumnChoice(QWidget* parent, const char* name)
         choice->addItem(QString(QChar(letter)));
     choice->setMaxVisibleItems(14);
     return choice;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {48, 128})
+        icon.addFile(QStringLiteral(":/icons/csvtovmr-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 QLineEdit* MakeMaskedEdit(QWidget* parent, const char* name)
@@ -116,6 +126,7 @@ void TMainWin4Csv::CreateControls()
     btnLoad = Make<QPushButton>(this, "btnLoad");
     btnImport = Make<QPushButton>(this, "btnImport");
     btnClose = Make<QPushButton>(this, "btnClose");
+    labCounts = Make<QLabel>(boxSafeBox, "labCounts");
 
     btnFieldMap->setEnabled(false);
     btnLoad->setEnabled(false);
@@ -128,6 +139,7 @@ void TMainWin4Csv::SetTexts()
     QCoreApplication::setApplicationName(kApplicationTitle);
     setWindowTitle(QStringLiteral("CSV to Vaultmere Importer 2.92"));
     setToolTip(QStringLiteral("Imports accounts to Vaultmere"));
+    setWindowIcon(ProgramIcon());
 
     lblCsvFile->setText(QStringLiteral("CSV file"));
     edtCsvFile->setToolTip(QStringLiteral("Enter CSV filename to import"));
@@ -165,6 +177,7 @@ void TMainWin4Csv::SetTexts()
     labSafeBox->setText(QStringLiteral("Target SafeBox:"));
     edtSafeBox->setToolTip(QStringLiteral("Enter name of safebox"));
     sbtnSafeboxes->setToolTip(QStringLiteral("Select safebox from list"));
+    UpdateCounts();
 
     btnFieldMap->setText(QStringLiteral("&Field map..."));
     btnFieldMap->setToolTip(QStringLiteral("Map columns to VMR fields"));
@@ -222,6 +235,7 @@ void TMainWin4Csv::ArrangeControls()
     // its bottom.
     auto* preview = new QVBoxLayout(boxSafeBox);
     preview->addWidget(gridAccounts);
+    preview->addWidget(labCounts);
     auto* lower = new QGridLayout(panVaultmere);
     lower->setContentsMargins(8, 4, 8, 4);
     lower->addWidget(boxSafeBox, 0, 0, 1, 3);
@@ -245,19 +259,80 @@ void TMainWin4Csv::ArrangeControls()
     buttons->addWidget(btnImport);
     buttons->addWidget(btnClose);
 
-    auto* window = new QVBoxLayout(this);
+    // The controls stand on one page inside a scroll area: on a screen too
+    // small for them (or at a large font scale) the window still fits, and
+    // the page scrolls to whichever control has the focus.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("panPage"));
+    auto* window = new QVBoxLayout(page);
     window->setContentsMargins(0, 0, 0, 0);
     window->setSpacing(0);
     window->addWidget(panKeePass);
     window->addWidget(shpDivLine);
     window->addWidget(panVaultmere, 1);
     window->addLayout(buttons);
+    // Enough of the preview to see a few accounts before the page scrolls.
+    gridAccounts->setMinimumHeight(6 * (fontMetrics().height() + 6));
 
-    setMinimumSize(700, 600);
-    resize(802, 749);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    auto* scroll = Make<QScrollArea>(this, "scrPage");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(page);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
     window->activate();
+    PlaceOnScreen();
+    SetUpTabChain();
+}
+
+void TMainWin4Csv::PlaceOnScreen()
+{
+    const QSize design(802, 749);
+    const QSize designMinimum(700, 600);
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        setMinimumSize(designMinimum);
+        resize(design);
+        return;
+    }
+    // The frame the window manager adds is not known before the window is
+    // shown; a title bar and borders of this size are common.
+    const QSize frame(16, 48);
+    const QSize room = screen->availableGeometry().size() - frame;
+    // The design's minimum, but never more than the screen has: below the
+    // page's own minimum the page scrolls.
+    setMinimumSize(designMinimum.boundedTo(room));
+    resize(design.boundedTo(room));
+    // move() places the frame: centre the window as it will stand with one.
+    const QRect area = screen->availableGeometry();
+    const QSize framed = size() + frame;
+    move(area.x() + std::max(0, (area.width() - framed.width()) / 2),
+         area.y() + std::max(0, (area.height() - framed.height()) / 2));
+}
+
+QList<QWidget*> TMainWin4Csv::TabChain() const
+{
+    // Top to bottom; in the rows-and-columns box column by column, each column
+    // read downwards. A new control joins the list of its area.
+    const QList<QWidget*> file = {edtCsvFile, sbtnCsvFile, cbxSeparator, cbxCodePage};
+    const QList<QWidget*> rows = {edtStartRow, edtEndRow};
+    const QList<QWidget*> columns = {cbxName,          cbxDescription, cbxNote,    cbxTags,
+                                     cbxServerAddress, cbxLoginName,   cbxPassword};
+    const QList<QWidget*> lower = {gridAccounts, edtVmrUrl,       edtVmrDomain, edtVmrUsername,
+                                   edtVmrPswd,   edtVmrAccessKey, edtSafeBox,   sbtnSafeboxes};
+    const QList<QWidget*> buttons = {btnFieldMap, btnLoad, btnImport, btnClose};
+    return file + rows + columns + lower + buttons;
+}
+
+void TMainWin4Csv::SetUpTabChain()
+{
+    const QList<QWidget*> chain = TabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TMainWin4Csv::SetUpGrid()
@@ -266,6 +341,8 @@ void TMainWin4Csv::SetUpGrid()
     gridAccounts->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
     gridAccounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control; the arrows move between rows.
+    gridAccounts->setTabKeyNavigation(false);
     gridAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridAccounts->setWordWrap(false);
     gridAccounts->setCornerButtonEnabled(false);
@@ -304,8 +381,8 @@ void TMainWin4Csv::ConnectEvents()
     connect(btnClose, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
     connect(btnImport, &QPushButton::clicked, this, Guarded(this, &TMainWin4Csv::btnImportClick));
     connect(sbtnSafeboxes, &QToolButton::clicked, this, Guarded(this, &TMainWin4Csv::sbtnSafeboxesClick));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, Guarded(this, &TMainWin4Csv::btnCloseClick));
+    connect(FAccountsModel, &QAbstractItemModel::dataChanged, this, [this] { ScheduleCounts(); });
+    connect(FAccountsModel, &QAbstractItemModel::modelReset, this, [this] { ScheduleCounts(); });
 
     connect(gridAccounts->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { RunGuarded([this, column] { gridAccountsFixedCellClick(column, 0); }); });

@@ -16,6 +16,7 @@ const QString kDirKey = QStringLiteral("Dir");
 const QString kUrlKey = QStringLiteral("Login URL");
 const QString kDomainKey = QStringLiteral("Domain");
 const QString kUsernameKey = QStringLiteral("Username");
+const QString kCaFileKey = QStringLiteral("CA file");
 } // namespace
 
 QString SettingsPathFor(const QString& executablePath)
@@ -59,17 +60,22 @@ TStoredSettings ReadSettings(const QString& path)
     settings.LoginUrl = ini.ReadString(kVmrSection, kUrlKey, QString());
     settings.Domain = ini.ReadString(kVmrSection, kDomainKey, QStringLiteral("System"));
     settings.Username = ini.ReadString(kVmrSection, kUsernameKey, QString());
+    const QString caFile = ini.ReadString(kVmrSection, kCaFileKey, QString()).trimmed();
+    if (!caFile.isEmpty())
+        settings.CaFile = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(caFile));
     return settings;
 }
 
 void WriteSettings(const QString& path, int fieldSeparator, const QString& loginUrl, const QString& domain,
-                   const QString& username)
+                   const QString& username, const QString& dir)
 {
     // The folder under ~/.config does not exist before the first write.
     QDir().mkpath(FolderPart(path));
     TIniFile ini(path);
     if (fieldSeparator >= 0)
         ini.WriteInteger(kCsvSection, kSeparatorKey, fieldSeparator);
+    if (!dir.isEmpty())
+        ini.WriteString(kCsvSection, kDirKey, dir);
     if (!loginUrl.isEmpty())
         ini.WriteString(kVmrSection, kUrlKey, StripUrlPassword(loginUrl));
     if (!domain.isEmpty())

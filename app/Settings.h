@@ -13,6 +13,9 @@ struct TStoredSettings
     QString LoginUrl;
     QString Domain;
     QString Username;
+    // A file of trusted CA certificates for the server's HTTPS, read only: the
+    // user writes it. A relative path is taken from the settings file's folder.
+    QString CaFile;
 };
 
 // The settings file of the running program (see ChooseSettingsPath).
@@ -34,8 +37,9 @@ TStoredSettings ReadSettings(const QString& path);
 // Writes the separator position when it is 0 or more, and each text only when it
 // is not empty, so a field left empty keeps what was stored. A password in the
 // URL is dropped. The file's folder is created when missing. Throws EFileError "Unable to write to <path>".
+// dir, when not empty, is the last chosen CSV file, stored as "Dir".
 void WriteSettings(const QString& path, int fieldSeparator, const QString& loginUrl, const QString& domain,
-                   const QString& username);
+                   const QString& username, const QString& dir = QString());
 
 // Everything before the path's last delimiter; for an entry right below the root,
 // the root with its delimiter.

@@ -4,6 +4,7 @@
 #include "app/ImportRun.h"
 #include "cli/CliOutput.h"
 #include "cli/LoadOptions.h"
+#include "cli/LoadPlan.h"
 #include "cli/PasswordPrompt.h"
 #include "cli/TerminalImportView.h"
 #include "model/Errors.h"
@@ -190,13 +191,9 @@ int RunImportCommand(const QStringList& args)
     }
 
     TAccountList accounts;
-    try {
-        TCsvParamRec params = options.Load.Params();
-        LoadCsvAccounts(options.Load.FileName, params, accounts);
-    } catch (const Exception& error) {
-        PrintLine(stderr, ErrorBoxText(error.Message()));
-        return kExitFailure;
-    }
+    if (const int status = LoadForCommand(options.Load, QStringLiteral("import"), Usage(), accounts);
+        status != kExitOk)
+        return status;
     if (accounts.empty()) {
         // Said before the login, which would be for nothing.
         PrintLine(stderr, QStringLiteral("csvtovmr-cli import: nothing to import: %1 gives no account with the "

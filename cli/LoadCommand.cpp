@@ -4,9 +4,7 @@
 #include "cli/AccountJson.h"
 #include "cli/CliOutput.h"
 #include "cli/LoadOptions.h"
-#include "model/Errors.h"
-
-#include <new>
+#include "cli/LoadPlan.h"
 
 namespace {
 
@@ -26,7 +24,8 @@ QString Usage()
                           "Options may also be written as --option=value.\n"
                           "\n"
                           "Exit status: 0 when the file was loaded; 1 when it could not be, with the\n"
-                          "message on standard error and no accounts printed; 2 for a wrong command line.");
+                          "message on standard error and no accounts printed; 2 for a wrong command line\n"
+                          "(also a first line that --header cannot map).");
 }
 
 } // namespace
@@ -54,17 +53,9 @@ int RunLoadCommand(const QStringList& args)
     }
 
     const TLoadOptions& options = parser.Options();
-    TCsvParamRec params = options.Params();
     TAccountList accounts;
-    try {
-        LoadCsvAccounts(options.FileName, params, accounts);
-    } catch (const Exception& error) {
-        PrintLine(stderr, ErrorBoxText(error.Message()));
-        return kExitFailure;
-    } catch (const std::bad_alloc&) {
-        PrintLine(stderr, ErrorBoxText(QStringLiteral("Out of memory")));
-        return kExitFailure;
-    }
+    if (const int status = LoadForCommand(options, QStringLiteral("load"), Usage(), accounts); status != kExitOk)
+        return status;
 
     TOutputBuffer output(stdout);
     bool written = true;

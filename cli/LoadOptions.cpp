@@ -40,11 +40,20 @@ bool TLoadOptionParser::Take(const QStringList& args, qsizetype& i)
         FOptions.ShowPasswords = true;
         return true;
     }
+    if (arg == QStringLiteral("--header")) {
+        FOptions.Header = true;
+        return true;
+    }
+    if (arg == QStringLiteral("--keep-other-columns")) {
+        FOptions.KeepOtherColumns = true;
+        return true;
+    }
 
     // Every other option takes a value.
     const QString option = OptionName(arg);
     static const QStringList valued{QStringLiteral("--separator"), QStringLiteral("--encoding"),
-                                    QStringLiteral("--first-row"), QStringLiteral("--last-row")};
+                                    QStringLiteral("--first-row"), QStringLiteral("--last-row"),
+                                    QStringLiteral("--skip-if")};
     const auto column = std::find(kColumnOptions.begin(), kColumnOptions.end(), option);
     if (!valued.contains(option) && column == kColumnOptions.end())
         return false;
@@ -69,6 +78,10 @@ bool TLoadOptionParser::Take(const QStringList& args, qsizetype& i)
         choices.FirstRowText = value;
     } else if (option == QStringLiteral("--last-row")) {
         choices.LastRowText = value;
+    } else if (option == QStringLiteral("--skip-if")) {
+        if (value.indexOf(u'=') <= 0)
+            throw TUsageError{QStringLiteral("--skip-if needs COLUMN=TEXT, not \"%1\"").arg(value)};
+        FOptions.SkipIf << value;
     } else {
         choices.ColumnTexts[size_t(column - kColumnOptions.begin())] = ColumnText(option, value);
     }
@@ -111,5 +124,18 @@ QString LoadOptionsHelp()
                           "  --login L           column of the login name\n"
                           "  --password L        column of the password\n"
                           "                      (columns not given are not read; a row whose chosen cells\n"
-                          "                      are all empty makes no account)");
+                          "                      are all empty makes no account)\n"
+                          "  --header            take the columns from the names in the first line and\n"
+                          "                      start at the second (unless --first-row says otherwise);\n"
+                          "                      a column option given as well wins for its field. A first\n"
+                          "                      line that names no password column is an error (exit 2)\n"
+                          "  --keep-other-columns\n"
+                          "                      add the non-empty cells of the columns no field takes to\n"
+                          "                      the note, one \"Name: value\" line each, named by the first\n"
+                          "                      line with --header and by the column letter otherwise\n"
+                          "  --skip-if COLUMN=TEXT\n"
+                          "                      leave out the rows whose cell in COLUMN equals TEXT,\n"
+                          "                      ignoring case; COLUMN is a letter A-Z, or with --header a\n"
+                          "                      name of the first line; may be given more than once\n"
+                          "Columns that hold text but go nowhere are named on standard error.");
 }

@@ -13,6 +13,11 @@ struct TLoadOptions
     QString FileName;
     TCsvChoices Choices = DefaultChoices();
     bool ShowPasswords = false;
+    // The columns come from the file's first line; the options above win for their fields.
+    bool Header = false;
+    bool KeepOtherColumns = false;
+    // The --skip-if values as given, "COLUMN=TEXT" each.
+    QStringList SkipIf;
 
     TCsvParamRec Params() const { return CsvParamsFromChoices(Choices); }
     static TCsvChoices DefaultChoices();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QIODevice;
+class TRowRules;
 
 // The encodings a CSV file can be read with; the ordinal is the position in the
 // encoding list of the user interface.
@@ -125,11 +126,14 @@ std::int32_t RowNumberFromText(const QString& text, std::int32_t fallback);
 
 // Appends one account per non-empty row of the range to accounts. Returns true
 // or throws (Exception, EEncodingError, EFileError); accounts made before a
-// malformed line stay appended.
-bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts);
+// malformed line stay appended. Rules, when given, see every row of the range
+// with all its cells and may leave it out or complete its account.
+bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts,
+                     TRowRules* rules = nullptr);
 // The same from a device open for reading; fileName only names the accounts of
 // rows without a name.
-bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts);
+bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts,
+                     TRowRules* rules = nullptr);
 
 // The file name without directory and last extension.
 QString FileBaseName(const QString& path);

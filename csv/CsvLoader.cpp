@@ -2,6 +2,7 @@
 
 #include "csv/CsvParser.h"
 #include "csv/CsvRecords.h"
+#include "csv/RowRules.h"
 #include "csv/StringArena.h"
 #include "csv/TextReader.h"
 #include "csv/UniqueName.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,16 +23,17 @@ QString FileBaseName(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
-bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
+bool LoadCsvAccounts(const QString& fileName, TCsvParamRec& params, TAccountList& accounts, TRowRules* rules)
 {
     // Converted even when the file cannot be opened: the caller's record reads the same either way.
     params.Convert();
     QFile file;
     OpenCsvFile(file, fileName);
-    return LoadCsvAccounts(file, fileName, params, accounts);
+    return LoadCsvAccounts(file, fileName, params, accounts, rules);
 }
 
-bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts)
+bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& params, TAccountList& accounts,
+                     TRowRules* rules)
 {
     params.Convert();
     // 1-based columns; 0 or less for an unmapped field.
@@ -58,14 +61,22 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
     QString failure;       // the message of the first malformed record in the range
     // Records are looked at up to the last row of the range, until one fails.
     const auto scanning = [&] { return lastColumn > 0 && failure.isEmpty() && row <= last; };
+    if (rules)
+        rules->Begin(columns);
 
     // Makes the account of the record of row that starts on file line firstLine.
     const auto addRow = [&](QStringView record, std::int64_t firstLine) {
+        // Rules look at every cell of the row; without them the cells past the
+        // last mapped column are not kept.
+        if (rules)
+            fields.resize(size_t(lastColumn) + 1);
         std::fill(fields.begin(), fields.end(), QStringView());
         std::size_t column = 0;
         const TCsvSplit split = SplitCsvRecord(record, separator, kCsvQuote, scratch, [&](QStringView text) {
             if (++column < fields.size())
                 fields[column] = text;
+            else if (rules)
+                fields.push_back(text);
         });
         if (!split.Ok())
             return split;
@@ -75,7 +86,8 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
             cells[i] = fields[size_t(std::max(0, columns[i]))];
             empty = empty && cells[i].isEmpty();
         }
-        if (empty)
+        const std::span<const QStringView> allCells(fields.data() + 1, fields.size() - 1);
+        if (empty || (rules && rules->Skip(allCells)))
             return split;
         const QString name = cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(firstLine)
                                                 : texts.Copy(cells[0]);
@@ -88,6 +100,8 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
         account->SetDescription(texts.Copy(cells[1]));
         account->SetSourceLine(firstLine);
         account->SetSourceRow(std::int32_t(row));
+        if (rules)
+            rules->Finish(row, allCells, *account);
         made.push_back(std::move(account));
         return split;
     };

@@ -1,5 +1,7 @@
 #include "dialogs/FieldMapGrid.h"
 
+#include <QKeyEvent>
+
 #include "dialogs/FieldMapModel.h"
 
 #include <QAbstractButton>
@@ -83,6 +85,22 @@ void TFieldMapGrid::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableView::mouseReleaseEvent(event);
     emit MouseUp(event->button(), event->position().toPoint(), event->modifiers());
+}
+
+void TFieldMapGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = (mods == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return ||
+                                                     key == Qt::Key_Enter || key == Qt::Key_Menu)) ||
+                         (mods == Qt::ShiftModifier && key == Qt::Key_F10);
+    if (!menuKey) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // Taken here, so Enter does not reach the dialog's default button.
+    event->accept();
+    emit MenuKey();
 }
 
 bool TFieldMapGrid::eventFilter(QObject* watched, QEvent* event)

@@ -36,9 +36,13 @@ public:
 signals:
     // Pos is in the coordinates of the grid's cell area (its viewport).
     void MouseUp(Qt::MouseButton Button, QPoint Pos, Qt::KeyboardModifiers Shift);
+    // Space, Enter, the Menu key or Shift+F10: the keyboard's way to the
+    // current cell's menu.
+    void MenuKey();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

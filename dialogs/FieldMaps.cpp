@@ -12,6 +12,7 @@
 #include "model/Errors.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -151,6 +152,7 @@ void TFieldMapForm::CreateControls()
     controls->setColumnStretch(4, 1);
     controls->addWidget(btnOK, 2, 5);
     controls->addWidget(btnCancel, 2, 6);
+    CreateHeaderControls(controls);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -160,12 +162,9 @@ void TFieldMapForm::CreateControls()
     // A fixed border: the design's client size, or more where the fonts need it.
     setFixedSize(QSize(749, 334).expandedTo(sizeHint()));
 
-    setTabOrder(sgrMap, cbxSeparator);
-    setTabOrder(cbxSeparator, cbxCodePage);
-    setTabOrder(cbxCodePage, edtEndRow);
-    setTabOrder(edtEndRow, edtStartRow);
-    setTabOrder(edtStartRow, btnOK);
-    setTabOrder(btnOK, btnCancel);
+    const QList<QWidget*> chain = TabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -178,6 +177,7 @@ void TFieldMapForm::CreateControls()
             [this](Qt::MouseButton button, QPoint pos, Qt::KeyboardModifiers shift) {
                 RunGuarded([&] { sgrMapMouseUp(button, pos, shift); });
             });
+    connect(sgrMap, &TFieldMapGrid::MenuKey, this, Guarded(this, &TFieldMapForm::sgrMapMenuKey));
     connect(pmnMap, &QMenu::triggered, this, [this](QAction* item) { RunGuarded([&] { pmiItemClick(item); }); });
     connect(pmnMap, &QMenu::aboutToHide, this, [this] { FClicked = false; });
 }
@@ -314,7 +314,23 @@ void TFieldMapForm::sgrMapMouseUp(Qt::MouseButton Button, QPoint Pos, [[maybe_un
 {
     if (FClicked || Button != Qt::LeftButton)
         return;
-    const QModelIndex cell = sgrMap->indexAt(Pos);
+    OpenCellMenu(sgrMap->indexAt(Pos), Pos);
+}
+
+void TFieldMapForm::sgrMapMenuKey()
+{
+    if (FClicked)
+        return;
+    QModelIndex cell = sgrMap->currentIndex();
+    if (!cell.isValid())
+        cell = FModel->index(0, 0);
+    sgrMap->scrollTo(cell);
+    // Below the cell, where a menu opened by its key is expected.
+    OpenCellMenu(cell, sgrMap->visualRect(cell).bottomLeft());
+}
+
+void TFieldMapForm::OpenCellMenu(const QModelIndex& cell, QPoint Pos)
+{
     if (!cell.isValid())
         return;
     sgrMap->setCurrentIndex(cell);
@@ -322,6 +338,12 @@ void TFieldMapForm::sgrMapMouseUp(Qt::MouseButton Button, QPoint Pos, [[maybe_un
     pmnMap->popup(sgrMap->viewport()->mapToGlobal(Pos));
     if (!pmnMap->isVisible())
         FClicked = false;
+}
+
+QList<QWidget*> TFieldMapForm::TabChain() const
+{
+    return {sgrMap,        cbxSeparator,        cbxCodePage, edtStartRow, edtEndRow,
+            btnFromHeader, chkKeepOtherColumns, btnOK,       btnCancel};
 }
 
 void TFieldMapForm::pmiItemClick(QAction* Sender)

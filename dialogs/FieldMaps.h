@@ -8,7 +8,9 @@
 #include <array>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,6 +36,9 @@ public:
 
     void SetParams(const QString& AFilename, const TCsvParamRec& Params);
     TCsvParamRec GetParams() const;
+    // Whether the cells of the columns no field takes go into the note.
+    void SetKeepOtherColumns(bool keep);
+    bool KeepOtherColumns() const;
 
     // Event handlers. Errors leave them as exceptions for the application's
     // error handler.
@@ -42,6 +47,14 @@ public:
     void cbxSeparatorChange();
     void sgrMapMouseUp(Qt::MouseButton Button, QPoint Pos, Qt::KeyboardModifiers Shift);
     void pmiItemClick(QAction* Sender);
+    // FieldMapHeader.cpp: every field's column from the names in the first
+    // line, and Start Row 2; a line that names no password column changes nothing.
+    void btnFromHeaderClick();
+    // The menu of the grid's current cell, opened from the keyboard.
+    void sgrMapMenuKey();
+
+    // The controls that Tab walks, in reading order.
+    QList<QWidget*> TabChain() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +68,11 @@ private:
     void FillPreview();
     void SetColumnField(int Col, const QString& FieldName);
     int FindFieldColumn(const QString& FieldName) const;
+    // FieldMapHeader.cpp: the header button and the check box, in the row of
+    // the row edits.
+    void CreateHeaderControls(QGridLayout* controls);
+    // Opens the cell menu for a cell at a point of the grid's cell area.
+    void OpenCellMenu(const QModelIndex& cell, QPoint Pos);
 
     QStringList FList;
     bool FClicked = false;
@@ -73,6 +91,8 @@ private:
     QLineEdit* edtEndRow = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QPushButton* btnFromHeader = nullptr;
+    QCheckBox* chkKeepOtherColumns = nullptr;
     QMenu* pmnMap = nullptr;
     // Runs the idle handler once the event loop has nothing left to do.
     QTimer* ApplicationEvents = nullptr;

@@ -18,7 +18,8 @@ TNoBoxWin::TNoBoxWin(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("NoBoxWin"));
     BuildSafeBoxFrame(this, lbSafeBoxes, btnOK, btnCancel);
 
-    lbSafeBoxes->setFont(SafeBoxListFont(21));
+    // The design's notice is larger than the chooser's entries (21 px to 12 px).
+    lbSafeBoxes->setFont(SafeBoxListFont(21.0 / 12.0));
     lbSafeBoxes->setFocusPolicy(Qt::NoFocus);
     // The list is greyed out but keeps its teal text: the disabled state gets
     // the same colours as the normal one.
@@ -30,7 +31,7 @@ TNoBoxWin::TNoBoxWin(QWidget* parent) : QDialog(parent)
     lbSafeBoxes->setPalette(palette);
     for (const QString& line : {QString(), QStringLiteral("   No safebox available"), QString()}) {
         auto* item = new QListWidgetItem(line, lbSafeBoxes);
-        item->setSizeHint(QSize(-1, 25));
+        item->setSizeHint(QSize(-1, SafeBoxItemHeight(lbSafeBoxes, 25)));
     }
     lbSafeBoxes->setEnabled(false);
 
@@ -49,7 +50,7 @@ void TNoBoxWin::FormCreate()
 
 void TNoBoxWin::showEvent(QShowEvent* event)
 {
-    CentreOnDesktop(this);
+    CentreOverParent(this);
     btnCancel->setFocus();
     QDialog::showEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "app/ErrorText.h"
 #include "app/FileDialog.h"
 #include "app/MessageBox.h"
+#include "dialogs/DesktopFonts.h"
 #include "dialogs/WindowPlacement.h"
 #include "model/Errors.h"
 
@@ -31,11 +32,9 @@ QTextCharFormat FormatOf(TReportStyle style)
 
 QFont ReportFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies({QStringLiteral("Lucida Console"), font.family()});
+    QFont font = DesktopFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(12);
     return font;
 }
 
@@ -244,6 +243,7 @@ void TReportWin::resizeEvent(QResizeEvent* event)
 
 void TReportWin::showEvent(QShowEvent* event)
 {
+    FitOnScreen(this);
     CentreOverParent(this);
     memReport->setFocus();
     QDialog::showEvent(event);

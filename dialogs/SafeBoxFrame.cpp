@@ -1,8 +1,13 @@
 #include "dialogs/SafeBoxFrame.h"
 
+#include "dialogs/DesktopFonts.h"
+
 #include <QDialog>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
 
 void BuildSafeBoxFrame(QDialog* dialog, QListWidget*& list, QPushButton*& ok, QPushButton*& cancel)
 {
@@ -31,10 +36,12 @@ void SetSafeBoxFrameTexts(QDialog* dialog, QPushButton* ok, QPushButton* cancel)
     cancel->setText(QStringLiteral("Cancel"));
 }
 
-QFont SafeBoxListFont(int pixelSize)
+QFont SafeBoxListFont(qreal scale)
 {
-    QFont font(QStringLiteral("Microsoft Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
+    return DesktopFont(QFontDatabase::GeneralFont, scale);
+}
+
+int SafeBoxItemHeight(const QWidget* list, int designHeight)
+{
+    return std::max(designHeight, list->fontMetrics().height() + 4);
 }

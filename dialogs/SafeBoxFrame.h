@@ -5,6 +5,7 @@
 class QDialog;
 class QListWidget;
 class QPushButton;
+class QWidget;
 
 // The safebox chooser and the no-safebox window look alike: a fixed dialog of
 // the same size with a list above two buttons, created in this order. Cancel
@@ -15,5 +16,7 @@ void BuildSafeBoxFrame(QDialog* dialog, QListWidget*& list, QPushButton*& ok, QP
 // two buttons' captions.
 void SetSafeBoxFrameTexts(QDialog* dialog, QPushButton* ok, QPushButton* cancel);
 
-// The lists' font at the given pixel size.
-QFont SafeBoxListFont(int pixelSize);
+// The lists' font: the desktop's general font, enlarged by scale.
+QFont SafeBoxListFont(qreal scale = 1.0);
+// An item's height: the design's, or more where the font needs it.
+int SafeBoxItemHeight(const QWidget* list, int designHeight);

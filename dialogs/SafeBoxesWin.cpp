@@ -15,7 +15,7 @@ TSafeBoxList::TSafeBoxList(QWidget* parent) : QDialog(parent)
 
     lbSafeBoxes->setSelectionMode(QAbstractItemView::SingleSelection);
     lbSafeBoxes->setSortingEnabled(false);
-    lbSafeBoxes->setFont(SafeBoxListFont(12));
+    lbSafeBoxes->setFont(SafeBoxListFont());
     // A double-click is seen on the list's viewport, so that one on the empty
     // area below the entries counts as well.
     lbSafeBoxes->viewport()->installEventFilter(this);
@@ -56,7 +56,7 @@ void TSafeBoxList::SetEntries(const TSafeboxList& entries, const QString& listin
     for (const TSafeboxEntry& entry : entries) {
         auto* item = new QListWidgetItem(entry.Text, lbSafeBoxes);
         item->setData(Qt::UserRole, entry.Id);
-        item->setSizeHint(QSize(-1, 15));
+        item->setSizeHint(QSize(-1, SafeBoxItemHeight(lbSafeBoxes, 15)));
     }
     if (lbSafeBoxes->count() > 0)
         lbSafeBoxes->setCurrentRow(0);
@@ -91,7 +91,7 @@ bool TSafeBoxList::eventFilter(QObject* watched, QEvent* event)
 
 void TSafeBoxList::showEvent(QShowEvent* event)
 {
-    CentreOnDesktop(this);
+    CentreOverParent(this);
     lbSafeBoxes->setFocus();
     QDialog::showEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "server/HttpSession.h"
 
+#include "server/TransferFailure.h"
+
 #include <cstring>
 
 namespace {
@@ -107,10 +109,14 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (CURLSH* share = SharedTlsSessions())
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
-    if (!options.CaFile.isEmpty()) {
+    const TTrustStore trust = ChooseTrustStore(options.CaFile);
+    if (!trust.CaFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trust.CaFile.toLocal8Bit().constData());
+    if (trust.OnlyCaFile) {
         // Only the given CAs: the system's folder of certificates is not consulted.
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options.CaFile.toLocal8Bit().constData());
         curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    } else if (!trust.CaPath.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_CAPATH, trust.CaPath.toLocal8Bit().constData());
     }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options.LowSpeedBytes);
@@ -178,8 +184,7 @@ THttpReply THttpSession::Perform(const THttpRequest& request)
         reply.Failure = QStringLiteral("The connection was closed before the server answered; the request was not "
                                        "sent again, so it may or may not have been carried out");
     } else {
-        reply.Failure =
-            FErrorBuffer[0] ? QString::fromLocal8Bit(FErrorBuffer) : QString::fromLatin1(curl_easy_strerror(code));
+        reply.Failure = TransferFailureText(CollectTransferFailure(easy, code, FErrorBuffer));
     }
     return reply;
 }

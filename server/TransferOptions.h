@@ -8,7 +8,8 @@
 // wait a user sits through; tests shorten them.
 struct TTransferOptions
 {
-    // A file of trusted CA certificates; empty means the system's store.
+    // A file of trusted CA certificates, the only ones trusted; empty means
+    // SSL_CERT_FILE and SSL_CERT_DIR when set, else the system's store.
     QString CaFile;
     // Giving up on a server that does not accept the connection.
     long ConnectTimeoutMs = 15000;

@@ -88,12 +88,13 @@ struct TWindowsUnderTest
     QTemporaryDir dir;
     std::unique_ptr<TMainWin4Csv> main;
 
-    TWindowsUnderTest()
+    // Over the given settings file, or one of its own in dir.
+    explicit TWindowsUnderTest(const QString& settingsPath = QString())
     {
         MessageBox::SetTestMode(true);
         MessageBox::TakeShown();
         BrowserOpener::SetTestMode(true, true);
-        main = CreateWindows(dir.filePath(QStringLiteral("csvtovmr.ini")));
+        main = CreateWindows(settingsPath.isEmpty() ? dir.filePath(QStringLiteral("csvtovmr.ini")) : settingsPath);
         main->show();
         // The first activation reads the settings into the login edits; let it
         // happen now rather than in the middle of a test that has filled them.

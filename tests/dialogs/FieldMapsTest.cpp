@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -188,8 +189,10 @@ private slots:
 
         const QList<QWidget*> expected{dialog.Control<QComboBox>("cbxSeparator"),
                                        dialog.Control<QComboBox>("cbxCodePage"),
-                                       dialog.Control<QLineEdit>("edtEndRow"),
                                        dialog.Control<QLineEdit>("edtStartRow"),
+                                       dialog.Control<QLineEdit>("edtEndRow"),
+                                       dialog.Control<QPushButton>("btnFromHeader"),
+                                       dialog.Control<QCheckBox>("chkKeepOtherColumns"),
                                        dialog.Control<QPushButton>("btnOK"),
                                        dialog.Control<QPushButton>("btnCancel"),
                                        dialog.Grid};
@@ -511,6 +514,42 @@ private slots:
         QCOMPARE(ColumnsOf(got), (QList<int>{1, 2, 3, 4, 5, 6, 26}));
         QCOMPARE(LettersOf(got), QStringLiteral("ABCDEFZ"));
         QCOMPARE(dialog.Header(26), QStringLiteral("Password"));
+    }
+
+    void menuOpensByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+
+    // The current cell's menu, opened and answered without the mouse; Enter
+    // opens the menu rather than closing the dialog.
+    void menuOpensByKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TDialogDriver dialog(Fixture(QStringLiteral("fieldmap_cp1250.csv")), DefaultParams(1, 0));
+        dialog.Show();
+        QTRY_VERIFY(!dialog.PreviewEmpty());
+        QApplication::setActiveWindow(dialog.Form.get());
+        dialog.Grid->setFocus();
+        QTRY_VERIFY(dialog.Grid->hasFocus());
+        dialog.Grid->setCurrentIndex(dialog.Grid->model()->index(0, 0));
+        QTest::keyClick(dialog.Grid, Qt::Key_Right);
+        QTest::keyClick(dialog.Grid, Qt::Key_Right);
+
+        QTest::keyClick(dialog.Grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(dialog.Menu->isVisible());
+        QTest::keyClick(dialog.Menu, Qt::Key_P);
+        QTRY_VERIFY(!dialog.Menu->isVisible());
+        QCOMPARE(dialog.Header(3), QStringLiteral("Password"));
+        QVERIFY(dialog.Form->isVisible());
+        QCOMPARE(dialog.Form->result(), 0);
     }
 
     void menuTakesRowsFromLineNumbers()

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -108,7 +110,12 @@ void ReportWindowsTest::reportText()
     QCOMPARE(shownStyles, styles);
     QVERIFY(report.memReport->isReadOnly());
     QCOMPARE(report.memReport->lineWrapMode(), QTextEdit::NoWrap);
-    QVERIFY(QFontInfo(report.memReport->document()->defaultFont()).fixedPitch());
+    // Fixed-width: the report's columns line up. (Some monospaced fonts do not
+    // say so of themselves, so the widths are what counts.)
+    const QFontMetrics metrics(report.memReport->document()->defaultFont());
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    QCOMPARE(report.memReport->document()->defaultFont().family(),
+             QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 }
 
 void ReportWindowsTest::reportKeys_data()

@@ -93,8 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "wrong-pass",
                                    1,
                                    "Connection error: Cannot authenticate username or password\n"},
-                      TFailureCase{
-                          "NoServer", {"--url", "127.0.0.1:1", "--user", "alice"}, "pw", 1, "Connection error: "},
+                      TFailureCase{"NoServer",
+                                   {"--url", "127.0.0.1:1", "--user", "alice"},
+                                   "pw",
+                                   1,
+                                   "Connection error: The server refused the connection: nothing accepts connections "
+                                   "at 127.0.0.1 port 1 ("},
                       TFailureCase{"NoPasswordAndNoTerminal",
                                    {"--url", "URL", "--user", "alice"},
                                    QString(),

@@ -1,0 +1,46 @@
+#include "tests/support/CliProcess.h"
+#include "tests/support/DevServerFixture.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An import by the file's header: rows left out never reach the server or the
+// report, the other columns reach the note.
+TEST(CliImportHeader, SkippedRowsAreNeverImportedAndOtherColumnsReachTheNote)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("type,name,url,username,password,note,totp\n"
+               "login,Mail,https://mail.example,jan,pw-mail,,seed\n"
+               "note,Wi-Fi,,,,SSID Attic,\n"
+               "login,Bank,https://bank.example,jnovak,pw-bank,Card,\n");
+    file.close();
+
+    DevServerFixture server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VMR_PASSWORD"), QString::fromLatin1(DevServerFixture::kPassword));
+    environment.insert(QStringLiteral("VMR_ACCESS_KEY"), QString::fromLatin1(DevServerFixture::kAccessKey));
+    const TCliRun run = RunCliProcess({"import", path, "--header", "--skip-if", "type=note", "--keep-other-columns",
+                                       "--url", QString::fromStdString(server.baseUrl()), "--user",
+                                       DevServerFixture::kUser, "--safebox", "Personal", "--yes"},
+                                      environment);
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.toStdString(), "Imported to Personal\n\nOK:\t\t2\nErrors:\t0\n\nDetails:\n\n");
+    EXPECT_FALSE(run.Err.contains("will not be imported")) << run.Err.toStdString();
+    const auto stored = server.records(DevServerFixture::kBoxId);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].field("name"), "Mail");
+    EXPECT_EQ(stored[0].field("note"), "type: login\ntotp: seed");
+    EXPECT_EQ(stored[1].field("name"), "Bank");
+    EXPECT_EQ(stored[1].field("note"), "Card\ntype: login");
+}
+
+} // namespace
