@@ -9,6 +9,7 @@ struct TestState
     bool on = false;
     QQueue<QString> names;
     QString lastDirectory;
+    QString lastProposed;
 };
 
 TestState& State()
@@ -28,6 +29,16 @@ QString FileDialog::GetOpenFileName(QWidget* parent, const QString& directory, c
     return QFileDialog::getOpenFileName(parent, QString(), directory, filter);
 }
 
+QString FileDialog::GetSaveFileName(QWidget* parent, const QString& proposed, const QString& filter)
+{
+    TestState& state = State();
+    if (state.on) {
+        state.lastProposed = proposed;
+        return state.names.isEmpty() ? QString() : state.names.dequeue();
+    }
+    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+}
+
 void FileDialog::SetTestMode(bool on)
 {
     State().on = on;
@@ -41,4 +52,9 @@ void FileDialog::SetNextFileName(const QString& fileName)
 QString FileDialog::LastDirectory()
 {
     return State().lastDirectory;
+}
+
+QString FileDialog::LastProposedName()
+{
+    return State().lastProposed;
 }

@@ -144,10 +144,14 @@ void TImportRun::UpdateProgress(const std::optional<QString>& text)
     FView.UpdateProgress(text.value_or(QString()), FOk, FErrors);
 }
 
-void TImportRun::ReportFailure(const QString& name, const QString& msg, const QString& subj)
+void TImportRun::ReportFailure(const TKeePass2VmrEntry& account, const QString& msg, const QString& subj,
+                               const QString& fileName)
 {
     ++FErrors;
-    FView.ReportError(name, ServerErrorText(msg, subj, QString(), -1));
+    const QString text = ServerErrorText(msg, subj, QString(), -1);
+    FView.ReportError(fileName.isEmpty() ? account.Title() : fileName, text);
+    FView.AccountFailed({account.SourceRow(), account.SourceLine(), account.Title(),
+                         fileName.isEmpty() ? text : fileName + QStringLiteral(": ") + text});
 }
 
 bool TImportRun::OffThread(const std::function<void()>& work)
@@ -296,11 +300,11 @@ std::optional<QString> TImportRun::Commit(TJob& job, TAccountList& accounts)
         FView.AccountUnticked(job.Index);
         ++FOk;
     } else {
-        ReportFailure(account.Title(), job.Msg, job.Subj);
+        ReportFailure(account, job.Msg, job.Subj);
     }
     for (int j = 0; j < job.Files; ++j) {
         if (const auto& failure = job.FileFailures[std::size_t(j)])
-            ReportFailure(account.GetDataFiles(j).Name(), failure->first, failure->second);
+            ReportFailure(account, failure->first, failure->second, account.GetDataFiles(j).Name());
     }
     UpdateProgress(ProgressLine(FDone, FTicked, account.Title()));
     FView.ProcessOneEvent();
@@ -460,8 +464,7 @@ TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> s
     int found = -1;
     // An empty name with no id matches nothing and asks the server nothing.
     bool listed = false;
-    if ((!safeboxName.isEmpty() || safeboxId) &&
-        !OffThread([&] { listed = session->GetSafeboxList(list); }))
+    if ((!safeboxName.isEmpty() || safeboxId) && !OffThread([&] { listed = session->GetSafeboxList(list); }))
         return {TImportOutcome::Cancelled, 0, 0};
     FView.ShowProgress(false);
     if (const std::optional<TImportOutcome> failed = FindTarget(listed, *session, safeboxName, safeboxId, list, found))
@@ -480,8 +483,9 @@ TImportResult TImportRun::Steps(const QString& safeboxName, std::optional<int> s
 
     FView.ShowProgress(false);
     FView.SetBusy(false);
-    const TImportOutcome outcome =
-        aborted ? TImportOutcome::AbortedByUser : stop ? TImportOutcome::Stopped : TImportOutcome::Finished;
+    const TImportOutcome outcome = aborted ? TImportOutcome::AbortedByUser
+                                   : stop  ? TImportOutcome::Stopped
+                                           : TImportOutcome::Finished;
     const TImportResult result{outcome, FOk, FErrors};
     if (stop)
         FView.ReportStop(*stop);

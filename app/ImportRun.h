@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Wakeup.h"
+#include "csv/FailedRows.h"
 #include "model/KeeTypes.h"
 #include "server/RateLimit.h"
 #include "server/SafeboxListing.h"
@@ -71,6 +72,10 @@ public:
     virtual void Wait(TWakeup& wakeup) = 0;
     // One failure line of the report (see TReportText::ReportError).
     virtual void ReportError(const QString& name, const QString& text) = 0;
+    // The account of that failure line, with where its record is in the source
+    // file, so that the failed records can be saved for another import. For a
+    // file that did not upload, Text is the file's name, ": " and the line's text.
+    virtual void AccountFailed(const TFailedAccount& account) = 0;
     // The safebox the run goes to, once it is found (before the confirmation).
     virtual void TargetChosen(const TSafeboxEntry& entry) { static_cast<void>(entry); }
     // The report's header (and the broken-by-user line), then the report shown
@@ -138,8 +143,9 @@ private:
 
 // The import run without a window: one session to find the safebox, the
 // question, then one fresh session for every account of the list, ticked or not.
-// A created account is unticked; a failure becomes a report line and the run
-// goes on. A ticked account whose own login fails is such a failure (with the
+// A created account is unticked; a failure becomes a report line (and a failed
+// account for the view) and the run goes on; a file that does not upload fails
+// its account's row as well. A ticked account whose own login fails is such a failure (with the
 // text of that login's error), and nothing is sent on that session.
 //
 // The network work runs on worker threads while the calling thread waits in
@@ -191,8 +197,7 @@ public:
     // safeboxName is the Target SafeBox text; it names the report's header as
     // well. With a safeboxId the run goes to the listed safebox of that id,
     // whatever its label.
-    TImportResult Run(const QString& safeboxName, TAccountList& accounts,
-                      std::optional<int> safeboxId = std::nullopt);
+    TImportResult Run(const QString& safeboxName, TAccountList& accounts, std::optional<int> safeboxId = std::nullopt);
 
     static QString ConnectionErrorText(const QString& errorMsg);
     static QString ListingErrorText(const QString& errorMsg);
@@ -237,7 +242,9 @@ private:
     // After Abort: the question; on Yes nothing new starts and logins in progress are cut.
     void AskAboutAbort(bool& aborted, bool stopping);
     void UpdateProgress(const std::optional<QString>& text);
-    void ReportFailure(const QString& name, const QString& msg, const QString& subj);
+    // fileName is empty for the account's own failure.
+    void ReportFailure(const TKeePass2VmrEntry& account, const QString& msg, const QString& subj,
+                       const QString& fileName = QString());
     void CleanUp(std::unique_ptr<TVmr>& session, TSafeboxList& list, TAccountList& accounts);
 
     IImportView& FView;

@@ -104,6 +104,11 @@ void TImportWindowView::ReportError(const QString& name, const QString& text)
     FMain.ReportWin()->ReportError(name, text);
 }
 
+void TImportWindowView::AccountFailed(const TFailedAccount& account)
+{
+    FMain.ReportWin()->AddFailedAccount(account);
+}
+
 void TImportWindowView::FinishReport(int ok, int errors, bool aborted)
 {
     TReportWin* report = FMain.ReportWin();

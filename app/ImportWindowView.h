@@ -27,6 +27,7 @@ public:
     void ProcessOneEvent() override;
     void Wait(TWakeup& wakeup) override;
     void ReportError(const QString& name, const QString& text) override;
+    void AccountFailed(const TFailedAccount& account) override;
     void FinishReport(int ok, int errors, bool aborted) override;
     void ReportStop(const QString& reason) override;
     void ShowSlowDown(const QString& text) override;

@@ -268,6 +268,8 @@ void TMainWin4Csv::btnLoadClick()
     LoadCsvAccounts(edtCsvFile->text(), params, loaded, &rules);
     FAccounts = std::move(loaded);
     FLastCsvFile = QFileInfo(edtCsvFile->text()).absoluteFilePath();
+    FLoadedFile = edtCsvFile->text();
+    FLoadedParams = params;
     RefreshAccountsGrid();
     ShowLeftOut(rules.LeftOut());
 }

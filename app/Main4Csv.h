@@ -190,6 +190,9 @@ private:
 
     QString FSettingsPath;
     TAccountList FAccounts;
+    // The file and parameters FAccounts were loaded with: the run's failed rows are read from there again.
+    QString FLoadedFile;
+    TCsvParamRec FLoadedParams;
     TAccountsModel* FAccountsModel = nullptr;
     QString FDialogDir;
     QString FPendingCsvFile;

@@ -162,6 +162,7 @@ void TMainWin4Csv::btnImportClick()
     if (!ConfirmClearTextLogin())
         return;
     FReportWin->ClearReport();
+    FReportWin->SetSource(FLoadedFile, FLoadedParams);
     ImportAccounts();
 }
 

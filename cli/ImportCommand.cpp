@@ -23,6 +23,7 @@ QString Usage()
     return QStringLiteral("Usage: csvtovmr-cli import FILE [options] --url URL [--domain DOMAIN] --user USER\n"
                           "                            (--safebox NAME | --safebox-id N) [--yes]\n"
                           "                            [--cacert FILE] [--allow-http] [--sessions N]\n"
+                          "                            [--failed-rows OUT]\n"
                           "\n"
                           "Loads FILE into accounts, ticks every one of them and imports them into the\n"
                           "safebox NAME of the Vaultmere server at URL, as the Import button does: the\n"
@@ -56,14 +57,21 @@ QString Usage()
                           "  --cacert FILE       trust the CA certificates in FILE instead of the system's\n"
                           "  --sessions N        send up to N accounts at once, each on its own login\n"
                           "                      (1 to 16, default 4); 1 sends them one after another\n"
+                          "  --failed-rows OUT   when some account was not created, write the records of\n"
+                          "                      those accounts to OUT, byte for byte as FILE holds them\n"
+                          "                      (after FILE's first record when --first-row is 2 or\n"
+                          "                      more), and one line per failure (line, name, error) to\n"
+                          "                      OUT without its extension plus \".reasons.txt\"; OUT\n"
+                          "                      then imports with the same options; nothing is written\n"
+                          "                      when every account was created\n"
                           "  --help              show this help\n"
                           "Options may also be written as --option=value.\n"
                           "\n"
                           "Exit status: 0 when every account was created; 3 when the run finished but\n"
                           "some account was not created (see the report); 1 when the run could not\n"
                           "start (the file held no account, the login, the safebox list or the safebox\n"
-                          "failed, or the answer was no) or the output could not be written, with the\n"
-                          "reason on standard error; 2 for a wrong command line.");
+                          "failed, or the answer was no) or the output or the failed rows could not be\n"
+                          "written, with the reason on standard error; 2 for a wrong command line.");
 }
 
 struct TImportOptions
@@ -75,6 +83,7 @@ struct TImportOptions
     std::optional<int> SafeboxId;
     QString CaFile;
     QString Sessions;
+    QString FailedRows;
     bool HaveUser = false;
     bool HaveSafebox = false;
     bool HaveSafeboxId = false;
@@ -86,7 +95,7 @@ struct TImportOptions
 bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& options)
 {
     const QString option = OptionName(args[i]);
-    const std::array<std::pair<QString, QString*>, 7> valued{{
+    const std::array<std::pair<QString, QString*>, 8> valued{{
         {QStringLiteral("--url"), &options.Login.Url},
         {QStringLiteral("--domain"), &options.Login.Domain},
         {QStringLiteral("--user"), &options.Login.UserName},
@@ -94,6 +103,7 @@ bool TakeOwnOption(const QStringList& args, qsizetype& i, TImportOptions& option
         {QStringLiteral("--safebox-id"), &options.SafeboxIdText},
         {QStringLiteral("--cacert"), &options.CaFile},
         {QStringLiteral("--sessions"), &options.Sessions},
+        {QStringLiteral("--failed-rows"), &options.FailedRows},
     }};
     const auto found =
         std::find_if(valued.begin(), valued.end(), [&](const auto& entry) { return entry.first == option; });
@@ -234,7 +244,10 @@ int RunImportCommand(const QStringList& args)
         run.SetTransferOptions(transfer);
     }
     try {
-        return ExitStatus(run.Run(options.Safebox, accounts, options.SafeboxId), accounts);
+        const int status = ExitStatus(run.Run(options.Safebox, accounts, options.SafeboxId), accounts);
+        if (!options.FailedRows.isEmpty())
+            WriteFailedRows(options.Load.FileName, options.Load.Params(), view.Failed(), options.FailedRows);
+        return status;
     } catch (const Exception& error) {
         PrintLine(stderr, ErrorBoxText(error.Message()));
         return kExitFailure;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // The import run's windows played on a terminal: messages on standard error,
 // questions answered by a line of standard input (or by --yes), the report's
 // text on standard output. Ctrl+C stands for the Abort button: the run asks
@@ -14,6 +16,9 @@ class TTerminalImportView : public IImportView
 public:
     TTerminalImportView(const TImportLogin& login, const QString& safeboxName, bool assumeYes);
     ~TTerminalImportView() override;
+
+    // The accounts the run did not create, in list order.
+    const std::vector<TFailedAccount>& Failed() const { return FFailed; }
 
     TTerminalImportView(const TTerminalImportView&) = delete;
     TTerminalImportView& operator=(const TTerminalImportView&) = delete;
@@ -34,6 +39,7 @@ public:
     void ProcessOneEvent() override {}
     void Wait(TWakeup& wakeup) override;
     void ReportError(const QString& name, const QString& text) override { FReport.ReportError(name, text); }
+    void AccountFailed(const TFailedAccount& account) override { FFailed.push_back(account); }
     void FinishReport(int ok, int errors, bool aborted) override;
     void ReportStop(const QString& reason) override { FReport.ReportStop(reason); }
     void ShowSlowDown(const QString& text) override;
@@ -47,4 +53,5 @@ private:
     bool FAssumeYes;
     bool FShowProgress;
     TReportText FReport;
+    std::vector<TFailedAccount> FFailed;
 };

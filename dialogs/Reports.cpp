@@ -1,7 +1,11 @@
 #include "dialogs/Reports.h"
 
+#include "app/ErrorText.h"
+#include "app/FileDialog.h"
+#include "app/MessageBox.h"
 #include "dialogs/DesktopFonts.h"
 #include "dialogs/WindowPlacement.h"
+#include "model/Errors.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -15,6 +19,7 @@ constexpr int kClientWidth = 437;
 constexpr int kClientHeight = 540;
 const QRect kReportArea(8, 8, 420, 489);
 const QRect kOkButton(176, 512, 75, 25);
+const QRect kSaveButton(8, 512, 130, 25);
 
 QTextCharFormat FormatOf(TReportStyle style)
 {
@@ -86,6 +91,13 @@ TReportWin::TReportWin(QWidget* parent)
     btnOK->setGeometry(kOkButton);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
+    btnSaveFailed = new QPushButton(this);
+    btnSaveFailed->setObjectName(QStringLiteral("btnSaveFailed"));
+    btnSaveFailed->setAutoDefault(false);
+    btnSaveFailed->setGeometry(kSaveButton);
+    btnSaveFailed->setEnabled(false);
+    connect(btnSaveFailed, &QPushButton::clicked, this, &TReportWin::SaveFailedRows);
+
     memReport = new QTextEdit(this);
     memReport->setObjectName(QStringLiteral("memReport"));
     memReport->setGeometry(kReportArea);
@@ -98,11 +110,13 @@ TReportWin::TReportWin(QWidget* parent)
     memReport->document()->setDefaultFont(font);
     memReport->setFont(font);
     memReport->setTabStopDistance(ReportTabStop(font));
-    setTabOrder(memReport, btnOK);
+    setTabOrder(memReport, btnSaveFailed);
+    setTabOrder(btnSaveFailed, btnOK);
 
     // The window sees every key before the control that has the focus.
     installEventFilter(this);
     btnOK->installEventFilter(this);
+    btnSaveFailed->installEventFilter(this);
     memReport->installEventFilter(this);
 
     FormCreate();
@@ -112,6 +126,7 @@ void TReportWin::FormCreate()
 {
     setWindowTitle(QStringLiteral("Report"));
     btnOK->setText(QStringLiteral("O&K"));
+    btnSaveFailed->setText(QStringLiteral("Save failed rows…"));
 }
 
 void TReportWin::ClearReport()
@@ -119,6 +134,37 @@ void TReportWin::ClearReport()
     FReport.Clear();
     FShown.clear();
     memReport->clear();
+    FSourceFile.clear();
+    FParams = {};
+    FFailed.clear();
+    btnSaveFailed->setEnabled(false);
+}
+
+void TReportWin::SetSource(const QString& sourceFile, const TCsvParamRec& params)
+{
+    FSourceFile = sourceFile;
+    FParams = params;
+}
+
+void TReportWin::AddFailedAccount(const TFailedAccount& account)
+{
+    FFailed.push_back(account);
+    btnSaveFailed->setEnabled(!FSourceFile.isEmpty());
+}
+
+void TReportWin::SaveFailedRows()
+{
+    if (FFailed.empty() || FSourceFile.isEmpty())
+        return;
+    const QString fileName = FileDialog::GetSaveFileName(this, ProposedFailedRowsFile(FSourceFile),
+                                                         QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (fileName.isEmpty())
+        return;
+    try {
+        WriteFailedRows(FSourceFile, FParams, FFailed, fileName);
+    } catch (const Exception& error) {
+        MessageBox::Error(this, kApplicationTitle, ErrorBoxText(error.Message()));
+    }
 }
 
 void TReportWin::ReportError(const QString& name, const QString& text)
@@ -175,6 +221,10 @@ void TReportWin::btnOKKeyDown(int key)
 bool TReportWin::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && isVisible()) {
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Save)) {
+            SaveFailedRows();
+            return true;
+        }
         const int key = static_cast<QKeyEvent*>(event)->key();
         FormKeyDown(key);
         if (isVisible() && watched == btnOK)
@@ -188,11 +238,12 @@ bool TReportWin::eventFilter(QObject* watched, QEvent* event)
 void TReportWin::resizeEvent(QResizeEvent* event)
 {
     // The report follows all four edges; O&K keeps its distance to the right
-    // and bottom edges.
+    // and bottom edges, Save failed rows to the left and bottom ones.
     const int dw = width() - kClientWidth;
     const int dh = height() - kClientHeight;
     memReport->setGeometry(kReportArea.adjusted(0, 0, dw, dh));
     btnOK->setGeometry(kOkButton.translated(dw, dh));
+    btnSaveFailed->setGeometry(kSaveButton.translated(0, dh));
     QDialog::resizeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ReportText.h"
+#include "csv/FailedRows.h"
 
 #include <QDialog>
 
@@ -10,6 +11,8 @@ class QTextEdit;
 // The report of an import run: written line by line while the run goes on,
 // given its header at the end, then shown modally. Enter or Esc anywhere
 // closes it, and so does any key but Tab and the arrows while O&K has the focus.
+// Ctrl+S anywhere, like the Save failed rows button, saves the records of the
+// failed accounts as a CSV file that imports again.
 class TReportWin : public QDialog
 {
     Q_OBJECT
@@ -26,10 +29,20 @@ public:
     void FinishReport(const QString& safeboxName, int ok, int errors, bool aborted);
     void ReportStop(const QString& reason);
 
+    // The file and the parameters that the run's accounts were loaded with;
+    // ClearReport forgets them and the failed accounts.
+    void SetSource(const QString& sourceFile, const TCsvParamRec& params);
+    // One failed account of the run, in list order.
+    void AddFailedAccount(const TFailedAccount& account);
+    // Asks for a file name (proposing "<source>-failed.csv" beside the source)
+    // and writes the failed rows there; nothing when no account failed.
+    void SaveFailedRows();
+
     void FormKeyDown(int key);
     void btnOKKeyDown(int key);
 
     QPushButton* btnOK = nullptr;
+    QPushButton* btnSaveFailed = nullptr;
     QTextEdit* memReport = nullptr;
 
 protected:
@@ -45,4 +58,7 @@ private:
 
     TReportText FReport;
     QString FShown;
+    QString FSourceFile;
+    TCsvParamRec FParams;
+    std::vector<TFailedAccount> FFailed;
 };

@@ -46,6 +46,7 @@ public:
     bool progressVisible = false;
     bool busy = false;
     TReportText report;
+    std::vector<TFailedAccount> failedAccounts;
 
     TImportLogin Login() const override
     {
@@ -123,6 +124,7 @@ public:
         Record(QStringLiteral("failure: "), name + QLatin1Char(' ') + text);
         report.ReportError(name, text);
     }
+    void AccountFailed(const TFailedAccount& account) override { failedAccounts.push_back(account); }
     void FinishReport(int ok, int errors, bool aborted) override
     {
         ++finishCalls;

@@ -264,6 +264,8 @@ TEST(ImportRunTest, AnAccountWhoseLoginFailsIsReportedAndTheRunGoesOn)
     TPwEntry file{"note.txt", reinterpret_cast<const std::uint8_t*>(note.data()), std::uint32_t(note.size())};
     auto accounts = MakeAccounts({"A", "B", "C", "D"});
     accounts[1]->AddDataFile(&file);
+    accounts[1]->SetSourceRow(7);
+    accounts[1]->SetSourceLine(9);
     accounts[3]->SetSelected(false);
     // Login calls: 0 finds the safebox, 1 + i is account i's.
     auto wrong = view.login;
@@ -283,6 +285,15 @@ TEST(ImportRunTest, AnAccountWhoseLoginFailsIsReportedAndTheRunGoesOn)
     EXPECT_EQ(view.report.PlainText(), "Imported to Personal\n\nOK:\t\t2\nErrors:\t2\n\nDetails:\n\n"
                                        "B:\t\t\tError: Cannot authenticate username or password\n"
                                        "note.txt:\t\tError: Cannot authenticate username or password\n");
+    // Both failures are B's row, as the failed-rows file needs them.
+    ASSERT_EQ(view.failedAccounts.size(), 2u);
+    for (const TFailedAccount& failed : view.failedAccounts) {
+        EXPECT_EQ(failed.Row, 7);
+        EXPECT_EQ(failed.Line, 9);
+        EXPECT_EQ(failed.Name, QStringLiteral("B"));
+    }
+    EXPECT_EQ(view.failedAccounts[0].Text, QStringLiteral("Error: Cannot authenticate username or password"));
+    EXPECT_EQ(view.failedAccounts[1].Text, QStringLiteral("note.txt: Error: Cannot authenticate username or password"));
 }
 
 TEST(ImportRunTest, AttachedFilesFollowTheirAccount)

@@ -1,4 +1,5 @@
 #include "app/AccountsModel.h"
+#include "app/FileDialog.h"
 #include "app/IniFile.h"
 #include "app/Main4Csv.h"
 #include "app/MessageBox.h"
@@ -253,9 +254,13 @@ void ImportWindowTest::failedRunThenSecondRun()
     server.setFaults(faults);
 
     QStringList firstReport;
+    const QString failedRows = windows.dir.filePath(QStringLiteral("failed.csv"));
+    FileDialog::SetTestMode(true);
+    FileDialog::SetNextFileName(failedRows);
     WhenShown(main.ReportWin(), [&] {
         firstReport = StyledLines(main.ReportWin()->memReport->document());
         QVERIFY(!MentionsAny(ShownTexts(), Secrets()));
+        QTest::keyClick(main.ReportWin()->btnOK, Qt::Key_S, Qt::ControlModifier);
         main.ReportWin()->btnOK->click();
     });
     MessageBox::SetNextAnswer(QMessageBox::Yes);
@@ -271,6 +276,13 @@ void ImportWindowTest::failedRunThenSecondRun()
         QVERIFY2(line.size() > names[i].size() + 4, qPrintable(line));
     }
     QCOMPARE(firstReport.last(), QString());
+    // Ctrl+S in the report saved the failed records, read again from the loaded file.
+    QCOMPARE(FileDialog::LastProposedName(), windows.dir.filePath(QStringLiteral("accounts-failed.csv")));
+    QFile saved(failedRows);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), kCsv);
+    saved.close();
+    QVERIFY(saved.remove() && QFile::remove(windows.dir.filePath(QStringLiteral("failed.reasons.txt"))));
     QCOMPARE(TickedTitles(main.Accounts()), kTitles);
     QCOMPARE(GridMarks(main), QStringList(3, kTickedMark));
     QVERIFY(StoredNames(server).empty());

@@ -327,4 +327,79 @@ TEST_F(CliImport, SecretsAreRefusedOnTheCommandLine)
     EXPECT_TRUE(server.requests().empty());
 }
 
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The records a run fails (a one-line record, one over two lines and the last,
+// without a final line break) are saved, and that file imports those accounts
+// alone into a server that takes them.
+TEST_F(CliImport, FailedRowsImportAgainAndNothingElse)
+{
+    const QByteArray header = "Name;Login;Password;Notes\r\n";
+    const QByteArray mail = "Mail;jan;pw-mail;one\r\n";
+    const QByteArray bank = "Bank;jn;pw-bank;\"two\r\nlines\"\r\n";
+    const QByteArray wiki = "Wiki;w;pw-wiki;x\n";
+    const QByteArray last = "Last;l;pw-last;\"end\"";
+    for (const bool withHeader : {true, false}) {
+        SCOPED_TRACE(withHeader ? "header" : "no header");
+        const QString source = FDir.filePath(QStringLiteral("source.csv"));
+        const QString failed = FDir.filePath(QStringLiteral("failed.csv"));
+        const QString taken = FDir.filePath(QStringLiteral("taken.csv"));
+        for (const auto& [name, bytes] : {std::pair{source, (withHeader ? header : QByteArray()) + mail + bank + wiki + last},
+                                          std::pair{taken, QByteArray("Bank;x\nWiki;x\nLast;x\n")}}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        const auto args = [&](const QString& file, const DevServerFixture& server) {
+            QStringList list = ImportArgs(server) << "--yes" << "--note" << "D";
+            list[0] = file;
+            list[list.indexOf("--first-row") + 1] = withHeader ? "2" : "1";
+            return list;
+        };
+
+        DevServerFixture server;
+        TCliSetup takeNames{args(taken, server)};
+        takeNames.Args[takeNames.Args.indexOf("--first-row") + 1] = "1";
+        ASSERT_EQ(RunCli(takeNames).ExitCode, 0);
+        const TRun run = RunCli({args(source, server) << "--failed-rows" << failed});
+        EXPECT_EQ(run.ExitCode, 3) << run.Err.toStdString();
+        EXPECT_EQ(ReadAll(failed), (withHeader ? header : QByteArray()) + bank + wiki + last);
+        const QByteArray firstLine = withHeader ? "3" : "2";
+        EXPECT_EQ(ReadAll(FDir.filePath(QStringLiteral("failed.reasons.txt"))),
+                  "Line " + firstLine + "\tBank\tAccount name is not unique\n"
+                  "Line " + QByteArray::number(firstLine.toInt() + 2) + "\tWiki\tAccount name is not unique\n"
+                  "Line " + QByteArray::number(firstLine.toInt() + 3) + "\tLast\tAccount name is not unique\n");
+
+        DevServerFixture fixed;
+        const TRun again = RunCli({args(failed, fixed)});
+        EXPECT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+        const auto stored = fixed.records(DevServerFixture::kBoxId);
+        ASSERT_EQ(stored.size(), 3u);
+        EXPECT_EQ(stored[0].field("name"), "Bank");
+        EXPECT_EQ(stored[0].field("password"), "pw-bank");
+        EXPECT_EQ(stored[1].field("name"), "Wiki");
+        EXPECT_EQ(stored[2].field("name"), "Last");
+        EXPECT_EQ(fixed.records().size(), 3u);
+    }
+}
+
+TEST_F(CliImport, FailedRowsFileIsLeftAloneWhenNothingFailed)
+{
+    DevServerFixture server;
+    const QString failed = FDir.filePath(QStringLiteral("failed.csv"));
+    {
+        QFile file(failed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const TRun run = RunCli({ImportArgs(server) << "--yes" << "--failed-rows" << failed});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(ReadAll(failed), "kept");
+    EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("failed.reasons.txt"))));
+}
+
 } // namespace

@@ -1,6 +1,9 @@
+#include "app/FileDialog.h"
 #include "dialogs/Reports.h"
 #include "dialogs/StatusWin.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -10,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -46,6 +50,8 @@ private slots:
     void reportText();
     void reportKeys_data();
     void reportKeys();
+    void saveFailedRows_data();
+    void saveFailedRows();
     void reportColumns();
     void reportResize();
     void progressWindow();
@@ -159,6 +165,81 @@ void ReportWindowsTest::reportKeys()
     QVERIFY(textHadFocus);
     QCOMPARE(!stillOpen, closes);
     QCOMPARE(result, closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+}
+
+void ReportWindowsTest::saveFailedRows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("failures");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("button") << "button" << true << true;
+    QTest::newRow("Ctrl+S in the text") << "text" << true << true;
+    QTest::newRow("Ctrl+S on O&K") << "ok" << true << true;
+    QTest::newRow("dialog cancelled") << "ok" << true << false;
+    QTest::newRow("Ctrl+S on O&K, nothing failed") << "ok" << false << true;
+}
+
+// Save failed rows (the button or Ctrl+S, wherever the focus is) proposes
+// "<source>-failed.csv" beside the source, writes the failed records there and
+// leaves the report open.
+void ReportWindowsTest::saveFailedRows()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, failures);
+    QFETCH(bool, chosen);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("accounts.csv"));
+    const QString target = dir.filePath(QStringLiteral("again.csv"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Name,Login\r\nMail,jan\r\nBank,jn\r\n");
+    }
+    TCsvParamRec params;
+    params.Separator = u',';
+    params.FirstRow = 2;
+    params.LastRow = TCsvParamRec::kLastRowEnd;
+
+    FileDialog::SetTestMode(true);
+    FileDialog::SetNextFileName(chosen ? target : QString());
+    TReportWin report;
+    report.ClearReport();
+    report.SetSource(source, params);
+    if (failures)
+        report.AddFailedAccount({3, 3, QStringLiteral("Bank"), QStringLiteral("Account name is not unique")});
+    report.FinishReport(QStringLiteral("Box"), 1, failures ? 1 : 0, false);
+    QCOMPARE(report.btnSaveFailed->isEnabled(), failures);
+    QCOMPARE(report.btnSaveFailed->text(), QStringLiteral("Save failed rows…"));
+
+    bool stillOpen = false;
+    QTimer::singleShot(0, &report, [&] {
+        if (how == QStringLiteral("button")) {
+            report.btnSaveFailed->click();
+        } else {
+            QWidget* target = how == QStringLiteral("ok") ? static_cast<QWidget*>(report.btnOK) : report.memReport;
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+        }
+        stillOpen = report.isVisible();
+        report.reject();
+    });
+    report.exec();
+
+    QVERIFY(stillOpen);
+    QCOMPARE(FileDialog::LastProposedName(), failures ? dir.filePath(QStringLiteral("accounts-failed.csv")) : QString());
+    QFile written(target);
+    QCOMPARE(written.exists(), failures && chosen);
+    if (written.exists()) {
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("Name,Login\r\nBank,jn\r\n"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("again.reasons.txt"))));
+    }
+    // Empties the queue and the proposal for the next row.
+    while (!FileDialog::GetSaveFileName(nullptr, QString(), QString()).isEmpty()) {
+    }
 }
 
 // The counts stand in one column, and so do the failure texts, whatever the
