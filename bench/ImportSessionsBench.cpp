@@ -36,6 +36,7 @@ public:
     void AccountUnticked(int) override {}
     void ProcessOneEvent() override {}
     void Wait(TWakeup& wakeup) override { wakeup.WaitFor(std::chrono::milliseconds(100)); }
+    void AccountFailed(const TFailedAccount&) override {}
     void ReportError(const QString& name, const QString& text) override
     {
         if (++FErrors <= 3)
