@@ -377,12 +377,13 @@ TEST_F(CliImport, FailedRowsImportAgainAndNothingElse)
         DevServerFixture fixed;
         const TRun again = RunCli({args(failed, fixed)});
         EXPECT_EQ(again.ExitCode, 0) << again.Err.toStdString();
-        const auto stored = fixed.records(DevServerFixture::kBoxId);
-        ASSERT_EQ(stored.size(), 3u);
-        EXPECT_EQ(stored[0].field("name"), "Bank");
-        EXPECT_EQ(stored[0].field("password"), "pw-bank");
-        EXPECT_EQ(stored[1].field("name"), "Wiki");
-        EXPECT_EQ(stored[2].field("name"), "Last");
+        // Several sessions at once: the server may take them in any order.
+        std::map<std::string, std::string> passwords;
+        for (const auto& record : fixed.records(DevServerFixture::kBoxId))
+            passwords[record.field("name").value_or("")] = record.field("password").value_or("");
+        const std::map<std::string, std::string> expected{
+            {"Bank", "pw-bank"}, {"Wiki", "pw-wiki"}, {"Last", "pw-last"}};
+        EXPECT_EQ(passwords, expected);
         EXPECT_EQ(fixed.records().size(), 3u);
     }
 }
