@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 // An import by the file's header: rows left out never reach the server or the
@@ -35,12 +38,13 @@ TEST(CliImportHeader, SkippedRowsAreNeverImportedAndOtherColumnsReachTheNote)
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out.toStdString(), "Imported to Personal\n\nOK:\t\t2\nErrors:\t0\n\nDetails:\n\n");
     EXPECT_FALSE(run.Err.contains("will not be imported")) << run.Err.toStdString();
-    const auto stored = server.records(DevServerFixture::kBoxId);
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].field("name"), "Mail");
-    EXPECT_EQ(stored[0].field("note"), "type: login\ntotp: seed");
-    EXPECT_EQ(stored[1].field("name"), "Bank");
-    EXPECT_EQ(stored[1].field("note"), "Card\ntype: login");
+    // Several sessions at once: the server may take the accounts in any order.
+    std::map<std::string, std::string> notes;
+    for (const auto& record : server.records(DevServerFixture::kBoxId))
+        notes[record.field("name").value_or("")] = record.field("note").value_or("");
+    const std::map<std::string, std::string> expected{{"Mail", "type: login\ntotp: seed"},
+                                                      {"Bank", "Card\ntype: login"}};
+    EXPECT_EQ(notes, expected);
 }
 
 } // namespace
