@@ -169,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
 // reply cap: under a memory limit the command still ends with a clear failure.
 TEST(SafeboxesCommand, ALabelBombEndsClearlyUnderAMemoryLimit)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory, so no address-space limit can be set";
+#endif
     std::string leaves;
     for (int i = 0; i < 150000; ++i)
         leaves += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(100 + i) +
