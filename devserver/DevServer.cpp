@@ -4,8 +4,13 @@
 
 #include <openssl/err.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace vmrdev {
 
@@ -79,6 +84,38 @@ TDevServer::~TDevServer()
     SSL_CTX_free(FSslContext);
 }
 
+namespace {
+
+// The HTTP library listens with a backlog of 5, so a burst of clients that
+// connect at once (an import with 16 sessions) has its connections dropped and
+// retried by TCP a second or more later. Listening again on the same socket
+// raises the backlog; the library keeps no other handle on it to find it by.
+void WidenListenBacklog(int port)
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(fds)) {
+            continue;
+        }
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening == 1 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            ::listen(fd, SOMAXCONN);
+        }
+    }
+    ::closedir(fds);
+}
+
+} // namespace
+
 int TDevServer::start()
 {
     if (FThread.joinable()) {
@@ -89,6 +126,7 @@ int TDevServer::start()
     if (FPort <= 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1 port " + std::to_string(FOptions.port));
     }
+    WidenListenBacklog(FPort);
     if (!FOptions.stateFile.empty()) {
         FSaver = std::thread([this] { saveLoop(); });
     }
