@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Wakeup.h"
+#include "core/Wakeup.h"
 
 #include <chrono>
 

@@ -1,12 +1,12 @@
 #include "app/ImportWindowView.h"
 
 #include "app/AccountsModel.h"
-#include "app/ErrorText.h"
 #include "app/EventWait.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
+#include "core/ErrorText.h"
 #include "dialogs/Reports.h"
 #include "dialogs/StatusWin.h"
+#include "widgets/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/BusyPointer.h"
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 
 class TMainWin4Csv;
 

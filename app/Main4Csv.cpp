@@ -1,15 +1,15 @@
 #include "app/Main4Csv.h"
 
 #include "app/AccountsModel.h"
-#include "app/Application.h"
-#include "app/ErrorText.h"
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
+#include "core/ErrorText.h"
 #include "csv/RowRules.h"
 #include "dialogs/AdjustGrid.h"
 #include "dialogs/NoBoxWindow.h"
 #include "model/Errors.h"
 #include "server/TransferOptions.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "csv/CsvFiles.h"
 #include "model/KeeTypes.h"
 #include "server/SafeboxListing.h"

@@ -1,6 +1,6 @@
 #include "app/Main4Csv.h"
 
-#include "app/Application.h"
+#include "widgets/ErrorBox.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

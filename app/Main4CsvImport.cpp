@@ -1,17 +1,17 @@
 #include "app/BrowserOpener.h"
 #include "app/BusyPointer.h"
-#include "app/ErrorText.h"
 #include "app/EventWait.h"
-#include "app/ImportRun.h"
 #include "app/ImportWindowView.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "app/RunLock.h"
-#include "app/Settings.h"
+#include "core/ErrorText.h"
+#include "core/ImportRun.h"
+#include "core/Settings.h"
 #include "dialogs/NoBoxWindow.h"
 #include "dialogs/Reports.h"
 #include "dialogs/SafeBoxesWin.h"
 #include "server/Vaultmere.h"
+#include "widgets/MessageBox.h"
 
 #include <QLineEdit>
 #include <QProgressDialog>

@@ -1,8 +1,8 @@
 #include "app/AccountsModel.h"
-#include "app/Application.h"
-#include "app/ErrorText.h"
 #include "app/Main4Csv.h"
-#include "app/RowEdit.h"
+#include "core/ErrorText.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/RowEdit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

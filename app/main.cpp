@@ -1,8 +1,8 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/ErrorText.h"
-#include "app/ProcessGuard.h"
 #include "app/Startup.h"
+#include "core/ErrorText.h"
+#include "core/ProcessGuard.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 // the main window, which also refreshes and paints the preview grid, and the
 // scroll to the last row. Prints figures; asserts nothing.
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "csv/CsvFiles.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>

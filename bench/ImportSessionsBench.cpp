@@ -5,7 +5,7 @@
 //
 //   bench_import_sessions URL CAFILE USER ACCESSKEY SAFEBOX COUNT [PLAIN|N]...   (password in VMR_PASSWORD)
 
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 #include "model/KeeTypes.h"
 #include "server/SafeboxListing.h"
 #include "server/Vaultmere.h"

@@ -1,10 +1,10 @@
 #include "cli/LoadCommand.h"
 
-#include "app/ErrorText.h"
 #include "cli/AccountJson.h"
 #include "cli/CliOutput.h"
 #include "cli/LoadOptions.h"
 #include "cli/LoadPlan.h"
+#include "core/ErrorText.h"
 
 namespace {
 

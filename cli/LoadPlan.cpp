@@ -1,7 +1,7 @@
 #include "cli/LoadPlan.h"
 
-#include "app/ErrorText.h"
 #include "cli/CliOutput.h"
+#include "core/ErrorText.h"
 #include "csv/HeaderNames.h"
 #include "model/Errors.h"
 

@@ -1,8 +1,8 @@
 #include "cli/SafeboxesCommand.h"
 
-#include "app/ImportRun.h"
 #include "cli/CliOutput.h"
 #include "cli/PasswordPrompt.h"
+#include "core/ImportRun.h"
 #include "server/TransferOptions.h"
 #include "server/Vaultmere.h"
 

@@ -1,7 +1,7 @@
 #include "cli/TerminalImportView.h"
 
-#include "app/ImportRun.h"
 #include "cli/CliOutput.h"
+#include "core/ImportRun.h"
 
 #include <QByteArray>
 

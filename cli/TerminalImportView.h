@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ImportRun.h"
-#include "app/ReportText.h"
+#include "core/ImportRun.h"
+#include "core/ReportText.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "app/ErrorText.h"
-#include "app/ProcessGuard.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/MemoryTuning.h"
+#include "core/ErrorText.h"
+#include "core/ProcessGuard.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 
 #include "dialogs/FieldMapModel.h"
 
-#include "app/Application.h"
-#include "app/MessageBox.h"
 #include "csv/HeaderNames.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

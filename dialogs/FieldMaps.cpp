@@ -4,12 +4,12 @@
 #include "dialogs/FieldMapModel.h"
 #include "dialogs/PreviewLines.h"
 
-#include "app/Application.h"
-#include "app/RowEdit.h"
 #include "csv/CsvParser.h"
 #include "csv/CsvRecords.h"
 #include "csv/TextReader.h"
 #include "model/Errors.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/RowEdit.h"
 
 #include <QAction>
 #include <QCheckBox>

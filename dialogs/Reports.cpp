@@ -1,11 +1,11 @@
 #include "dialogs/Reports.h"
 
-#include "app/ErrorText.h"
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
+#include "core/ErrorText.h"
 #include "dialogs/DesktopFonts.h"
 #include "dialogs/WindowPlacement.h"
 #include "model/Errors.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

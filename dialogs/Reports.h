@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReportText.h"
+#include "core/ReportText.h"
 #include "csv/FailedRows.h"
 
 #include <QDialog>

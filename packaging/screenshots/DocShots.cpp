@@ -4,10 +4,10 @@
 // Run by scripts/screenshots under Xvfb against vmr-devserver.
 #include "app/Application.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "app/Startup.h"
 #include "dialogs/FieldMaps.h"
 #include "dialogs/Reports.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>

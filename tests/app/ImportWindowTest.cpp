@@ -1,18 +1,18 @@
 #include "app/AccountsModel.h"
-#include "app/FileDialog.h"
-#include "app/IniFile.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
+#include "core/IniFile.h"
 #include "dialogs/NoBoxWindow.h"
 #include "dialogs/Reports.h"
 #include "dialogs/SafeBoxesWin.h"
 #include "dialogs/StatusWin.h"
 #include "server/TlsSupport.h"
 #include "server/TransferOptions.h"
-#include "tests/app/ImportRunSupport.h"
+#include "tests/core/ImportRunSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/DevServerFixture.h"
 #include "tests/support/SilentServer.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "app/AccountsModel.h"
 #include "app/Application.h"
-#include "app/ErrorText.h"
-#include "app/FileDialog.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "app/Startup.h"
+#include "core/ErrorText.h"
 #include "dialogs/AdjustGrid.h"
 #include "dialogs/NoBoxWindow.h"
 #include "dialogs/Reports.h"
 #include "dialogs/SafeBoxesWin.h"
 #include "dialogs/StatusWin.h"
 #include "model/Errors.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/FileDialog.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "app/Startup.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,11 +1,11 @@
 #include "app/BrowserOpener.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "dialogs/NoBoxWindow.h"
 #include "dialogs/SafeBoxesWin.h"
 #include "server/TlsSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/DevServerFixture.h"
+#include "widgets/MessageBox.h"
 
 #include <QLineEdit>
 #include <QListWidget>

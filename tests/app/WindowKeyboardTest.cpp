@@ -1,10 +1,10 @@
 #include "app/AccountsModel.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "dialogs/SafeBoxesWin.h"
 #include "server/TransferOptions.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/DevServerFixture.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 
 #include "app/BrowserOpener.h"
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "app/Startup.h"
 #include "server/TransferOptions.h"
-#include "tests/app/Mentions.h"
+#include "tests/core/Mentions.h"
 #include "tests/support/DevServerFixture.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

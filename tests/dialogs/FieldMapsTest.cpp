@@ -1,8 +1,8 @@
 #include "dialogs/FieldMaps.h"
 
-#include "app/MessageBox.h"
 #include "csv/CsvFiles.h"
 #include "tests/dialogs/FieldMapMenu.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "app/FileDialog.h"
 #include "dialogs/Reports.h"
 #include "dialogs/StatusWin.h"
+#include "widgets/FileDialog.h"
 
 #include <QDir>
 #include <QFile>

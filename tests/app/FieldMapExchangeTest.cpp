@@ -1,7 +1,7 @@
 #include "app/Main4Csv.h"
-#include "app/MessageBox.h"
 #include "dialogs/FieldMaps.h"
 #include "tests/dialogs/FieldMapMenu.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>

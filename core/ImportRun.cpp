@@ -1,4 +1,4 @@
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 
 #include "server/ServerMessages.h"
 #include "server/Vaultmere.h"

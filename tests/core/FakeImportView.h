@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ImportRun.h"
-#include "app/ReportText.h"
-#include "tests/app/Mentions.h"
+#include "core/ImportRun.h"
+#include "core/ReportText.h"
+#include "tests/core/Mentions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 
 #include "model/Errors.h"
 #include "server/TlsSupport.h"
-#include "tests/app/ImportRunSupport.h"
+#include "tests/core/ImportRunSupport.h"
 #include "tests/server/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/ReportText.h"
+#include "core/ReportText.h"
 
 namespace {
 

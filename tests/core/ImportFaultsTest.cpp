@@ -1,6 +1,6 @@
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 
-#include "tests/app/ImportRunSupport.h"
+#include "tests/core/ImportRunSupport.h"
 #include "tests/server/QtPrinters.h"
 #include "tests/support/SilentServer.h"
 

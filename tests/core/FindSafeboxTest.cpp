@@ -1,4 +1,4 @@
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 
 #include "server/Vaultmere.h"
 #include "tests/server/ClientAgainstServer.h"

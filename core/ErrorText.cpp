@@ -1,4 +1,4 @@
-#include "app/ErrorText.h"
+#include "core/ErrorText.h"
 
 QString ErrorBoxText(const QString& message)
 {

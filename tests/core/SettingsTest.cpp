@@ -1,6 +1,6 @@
-#include "app/ErrorText.h"
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "core/ErrorText.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 #include "model/Errors.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/RowEdit.h"
+#include "widgets/RowEdit.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

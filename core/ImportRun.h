@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Wakeup.h"
+#include "core/Wakeup.h"
 #include "csv/FailedRows.h"
 #include "model/KeeTypes.h"
 #include "server/RateLimit.h"

@@ -1,4 +1,4 @@
-#include "app/Wakeup.h"
+#include "core/Wakeup.h"
 
 #include <utility>
 

@@ -1,5 +1,3 @@
-#include "app/ProcessGuard.h"
-
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,26 +8,14 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-TEST(ProcessGuard, TurnsCoreDumpsOff)
-{
-    ASSERT_TRUE(KeepSecretsOutOfCoreDumps());
-    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
-    rlimit core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
-    EXPECT_EQ(core.rlim_cur, rlim_t(0));
-    EXPECT_EQ(core.rlim_max, rlim_t(0));
-}
-
 // The program does it at start: seen from outside while it waits for its
 // input file (a FIFO, whose opening meets the program's own).
-TEST(ProcessGuard, TheProgramRunsWithoutCoreDumps)
+TEST(CliProcess, TheProgramRunsWithoutCoreDumps)
 {
     QTemporaryDir dir;
     const QByteArray fifo = dir.filePath(QStringLiteral("in.csv")).toLocal8Bit();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ImportRun.h"
+#include "core/ImportRun.h"
 #include "model/KeeTypes.h"
-#include "tests/app/FakeImportView.h"
+#include "tests/core/FakeImportView.h"
 #include "tests/server/ClientAgainstServer.h"
 #include "tests/support/DevServerFixture.h"
 
