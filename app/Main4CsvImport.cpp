@@ -15,14 +15,11 @@
 
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <optional>
-#include <thread>
 
 namespace {
 // A page with OpenSSL builds for the platforms that need them.
@@ -44,29 +41,9 @@ bool WithCancel(QWidget* parent, std::atomic<bool>& cancel, const std::function<
     wait.show();
 
     TWakeup wakeup;
-    std::atomic<bool> done{false};
-    std::exception_ptr error;
-    std::thread thread([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        wakeup.Notify();
-    });
-    // The work is cut and awaited on every way out, so nothing it uses goes first.
-    const auto join = qScopeGuard([&] {
-        cancel = true;
-        thread.join();
-    });
-    while (!done) {
-        WaitWithEvents(wakeup, std::chrono::milliseconds(100));
-        if (wait.wasCanceled())
-            cancel = true;
-    }
-    if (error)
-        std::rethrow_exception(error);
+    RunOffThread(
+        wakeup, cancel, work, [&] { WaitWithEvents(wakeup, std::chrono::milliseconds(100)); },
+        [&] { return wait.wasCanceled(); });
     return !wait.wasCanceled();
 }
 } // namespace

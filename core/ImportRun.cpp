@@ -156,38 +156,7 @@ void TImportRun::ReportFailure(const TKeePass2VmrEntry& account, const QString& 
 
 bool TImportRun::OffThread(const std::function<void()>& work)
 {
-    std::atomic<bool> done{false};
-    std::exception_ptr error;
-    std::thread thread([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        FWakeup.Notify();
-    });
-    // Whatever leaves the wait, the work is cut and awaited before its data goes.
-    struct TJoin
-    {
-        std::thread& Thread;
-        std::atomic<bool>& Cancel;
-        ~TJoin()
-        {
-            if (Thread.joinable()) {
-                Cancel = true;
-                Thread.join();
-            }
-        }
-    } join{thread, FCancel};
-    while (!done) {
-        FView.Wait(FWakeup);
-        if (FView.Aborted())
-            FCancel = true;
-    }
-    thread.join();
-    if (error)
-        std::rethrow_exception(error);
+    RunOffThread(FWakeup, FCancel, work, [this] { FView.Wait(FWakeup); }, [this] { return FView.Aborted(); });
     return !FCancel;
 }
 

@@ -1,5 +1,7 @@
 #include "core/Wakeup.h"
 
+#include <exception>
+#include <thread>
 #include <utility>
 
 void TWakeup::Notify()
@@ -35,4 +37,41 @@ void TWakeup::Disarm()
     const std::lock_guard lock(FMutex);
     FHook = nullptr;
     FPending = false;
+}
+
+void RunOffThread(TWakeup& wakeup, std::atomic<bool>& cancel, const std::function<void()>& work,
+                  const std::function<void()>& wait, const std::function<bool()>& cancelRequested)
+{
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        wakeup.Notify();
+    });
+    // When the wait itself throws, the work is cut and awaited before its data goes.
+    struct TJoin
+    {
+        std::thread& Thread;
+        std::atomic<bool>& Cancel;
+        ~TJoin()
+        {
+            if (Thread.joinable()) {
+                Cancel = true;
+                Thread.join();
+            }
+        }
+    } join{thread, cancel};
+    while (!done) {
+        wait();
+        if (cancelRequested())
+            cancel = true;
+    }
+    thread.join();
+    if (error)
+        std::rethrow_exception(error);
 }

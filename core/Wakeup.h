@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -29,3 +30,11 @@ private:
     bool FPending = false;
     std::function<void()> FHook;
 };
+
+// Runs work on a thread of its own while the calling thread waits: wait() returns
+// when wakeup is notified or after a while (it may run an event loop meanwhile),
+// and after each wait cancelRequested() decides whether to set cancel, the flag
+// that cuts work short. On every way out the thread is cut and joined before
+// anything work uses can go; an exception from work is thrown again here.
+void RunOffThread(TWakeup& wakeup, std::atomic<bool>& cancel, const std::function<void()>& work,
+                  const std::function<void()>& wait, const std::function<bool()>& cancelRequested);

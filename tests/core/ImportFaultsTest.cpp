@@ -14,14 +14,6 @@ namespace {
 using vmrdev::TFaultSettings;
 
 // Short waits: a hung or dripping server costs each account about a second.
-TTransferOptions ImpatientOptions()
-{
-    auto options = TestTransferOptions();
-    options.LowSpeedSeconds = 1;
-    options.TotalTimeoutMs = 1500;
-    return options;
-}
-
 struct TFaultCase
 {
     const char* label;

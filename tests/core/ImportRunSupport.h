@@ -49,13 +49,24 @@ inline void LogInAsAlice(TFakeImportView& view, const DevServerFixture& server, 
     LogInAsAlice(view, server.baseUrl(), safebox);
 }
 
-// Runs the import into the view's safebox with the test server's short waits (or these).
+// Runs the import into the view's safebox with the test server's short waits (or
+// these), over one session (or this many).
 inline TImportResult RunImport(TFakeImportView& view, TAccountList& accounts,
-                               const TTransferOptions& options = TestTransferOptions())
+                               const TTransferOptions& options = TestTransferOptions(), int sessions = 1)
 {
     TImportRun run(view);
     run.SetTransferOptions(options);
+    run.SetSessions(sessions);
     return run.Run(view.safeboxName, accounts);
+}
+
+// Gives up on a silent server within about a second and a half.
+inline TTransferOptions ImpatientOptions()
+{
+    auto options = TestTransferOptions();
+    options.LowSpeedSeconds = 1;
+    options.TotalTimeoutMs = 1500;
+    return options;
 }
 
 // How often each account name is stored in the safebox.

@@ -13,14 +13,6 @@ namespace {
 
 using vmrdev::TFaultSettings;
 
-TTransferOptions ImpatientOptions()
-{
-    auto options = TestTransferOptions();
-    options.LowSpeedSeconds = 1;
-    options.TotalTimeoutMs = 1500;
-    return options;
-}
-
 // Waits so long that only a cut can end a request in a test's lifetime.
 TTransferOptions PatientOptions()
 {
@@ -28,15 +20,6 @@ TTransferOptions PatientOptions()
     options.LowSpeedSeconds = 600;
     options.TotalTimeoutMs = 600000;
     return options;
-}
-
-TImportResult RunWithSessions(TFakeImportView& view, TAccountList& accounts, int sessions,
-                              const TTransferOptions& options = TestTransferOptions())
-{
-    TImportRun run(view);
-    run.SetTransferOptions(options);
-    run.SetSessions(sessions);
-    return run.Run(view.safeboxName, accounts);
 }
 
 QStringList Titles(int count)
@@ -81,7 +64,7 @@ TEST(ImportSessionsTest, OneSessionSendsThePlainLoopsRequestsInOrder)
     std::size_t loopStart = 0;
     view.onConfirm = [&] { loopStart = server.requests().size(); };
 
-    RunWithSessions(view, accounts, 1);
+    RunImport(view, accounts, TestTransferOptions(), 1);
 
     const QString login = QStringLiteral("POST /api/login");
     const QString account = QStringLiteral("POST /safe/boxes/1/records/account");
@@ -103,13 +86,13 @@ TEST(ImportSessionsTest, ResultsAreTakenInListOrderWhateverOrderTheyCameIn)
         accounts[i]->SetSelected(third.contains(accounts[i]->Title()));
     TFakeImportView before;
     LogInAsAlice(before, server, QStringLiteral("Personal"));
-    ASSERT_EQ(RunWithSessions(before, accounts, 1).Ok, third.size());
+    ASSERT_EQ(RunImport(before, accounts, TestTransferOptions(), 1).Ok, third.size());
     for (auto& a : accounts)
         a->SetSelected(true);
 
     TFakeImportView view;
     LogInAsAlice(view, server, QStringLiteral("Personal"));
-    const auto result = RunWithSessions(view, accounts, 4);
+    const auto result = RunImport(view, accounts, TestTransferOptions(), 4);
 
     EXPECT_EQ(result.Outcome, TImportOutcome::Finished);
     EXPECT_EQ(result.Ok, titles.size() - third.size());
@@ -149,7 +132,7 @@ TEST_P(ImportSessionsStop, TheRunStopsAndSaysWhy)
     auto accounts = MakeAccounts(titles);
     view.onConfirm = [&] { c.setUp(view, server, int(server.requests().size())); };
 
-    const auto result = RunWithSessions(view, accounts, c.sessions, ImpatientOptions());
+    const auto result = RunImport(view, accounts, ImpatientOptions(), c.sessions);
 
     EXPECT_EQ(result.Outcome, TImportOutcome::Stopped);
     const QStringList failed = FailureNames(view);
@@ -202,7 +185,7 @@ TEST(ImportSessionsTest, AServerLostMidwayThenASecondRunCreatesEachAccountOnce)
         faults.hangFromRequest = int(server.requests().size()) + 13;
         server.setFaults(faults);
     };
-    const auto firstResult = RunWithSessions(first, accounts, 8, ImpatientOptions());
+    const auto firstResult = RunImport(first, accounts, ImpatientOptions(), 8);
 
     EXPECT_EQ(firstResult.Outcome, TImportOutcome::Stopped);
     const auto afterFirst = StoredNames(server);
@@ -214,7 +197,7 @@ TEST(ImportSessionsTest, AServerLostMidwayThenASecondRunCreatesEachAccountOnce)
     server.setFaults({});
     TFakeImportView second;
     LogInAsAlice(second, server, QStringLiteral("Personal"));
-    const auto secondResult = RunWithSessions(second, accounts, 8);
+    const auto secondResult = RunImport(second, accounts, TestTransferOptions(), 8);
 
     EXPECT_EQ(secondResult.Outcome, TImportOutcome::Finished);
     EXPECT_EQ(firstResult.Ok + secondResult.Ok, titles.size());
@@ -246,7 +229,7 @@ TEST(ImportSessionsTest, AbortStartsNothingNewAndCountsWhatWasOnItsWay)
         createsAtQuestion = CountRequests(server, "POST", "/safe/boxes/1/records/account");
     };
 
-    const auto result = RunWithSessions(view, accounts, 8);
+    const auto result = RunImport(view, accounts, TestTransferOptions(), 8);
 
     EXPECT_EQ(result.Outcome, TImportOutcome::AbortedByUser);
     EXPECT_EQ(view.loginCalls, loginsAtQuestion);
@@ -291,7 +274,7 @@ TEST_P(ImportSessionsCut, AbortEndsALoginOrAListingInProgress)
     };
     auto accounts = MakeAccounts({"A", "B"});
 
-    const auto result = RunWithSessions(view, accounts, 4, PatientOptions());
+    const auto result = RunImport(view, accounts, PatientOptions(), 4);
 
     EXPECT_EQ(result.Outcome, c.outcome);
     EXPECT_EQ(view.EventsStartingWith("abort?").size(), c.questions);
