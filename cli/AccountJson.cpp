@@ -4,7 +4,42 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Copies the run of plain ASCII at the start of data (no control character,
+// quote or backslash: what JSON takes as it is) eight units at a time, and
+// returns how many units it copied; the unit that ends the run, and a tail
+// shorter than eight, are left to the caller.
+qsizetype CopyPlainAscii(char*& out, const char16_t* data, qsizetype size)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // Signed comparisons: units from 0x8000 up count as below the space.
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpgt_epi16(units, lastAscii)),
+            _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+        out += 8;
+    }
+#else
+    (void)out;
+    (void)data;
+    (void)size;
+#endif
+    return i;
+}
 
 char* WriteEscape(char* out, char16_t unit)
 {
@@ -36,6 +71,9 @@ char* WriteJsonString(char* out, QStringView text)
     const qsizetype size = text.size();
     const char16_t* data = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
+        i += CopyPlainAscii(out, data + i, size - i);
+        if (i == size)
+            break;
         const char16_t unit = data[i];
         if (unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\') {
             *out++ = char(unit);

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Records read before the rest of the file is estimated from them.
+constexpr std::int64_t kSizingRows = 65536;
+
+} // namespace
+
 QString FileBaseName(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
@@ -91,19 +98,40 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
             return split;
         const QString name = cells[0].isEmpty() ? baseName + QStringLiteral(" - Line ") + QString::number(firstLine)
                                                 : texts.Copy(cells[0]);
-        auto account = std::make_unique<TKeePass2VmrEntry>(UniqueName(names, name));
-        account->SetURL(texts.Copy(cells[4]));
-        account->SetUserName(texts.Copy(cells[5]));
-        account->SetPassword(texts.Copy(cells[6]));
-        account->SetNotes(texts.Copy(cells[2]));
-        account->SetTags(texts.Copy(cells[3]));
-        account->SetDescription(texts.Copy(cells[1]));
+        // The name's slot in the table is fetched while the other texts are copied.
+        const std::uint64_t nameHash = names.Prepare(name);
+        QString url = texts.Copy(cells[4]);
+        QString userName = texts.Copy(cells[5]);
+        QString password = texts.Copy(cells[6]);
+        QString notes = texts.Copy(cells[2]);
+        QString tags = texts.Copy(cells[3]);
+        QString description = texts.Copy(cells[1]);
+        auto account = std::make_unique<TKeePass2VmrEntry>(UniqueName(names, name, nameHash));
+        account->SetURL(std::move(url));
+        account->SetUserName(std::move(userName));
+        account->SetPassword(std::move(password));
+        account->SetNotes(std::move(notes));
+        account->SetTags(std::move(tags));
+        account->SetDescription(std::move(description));
         account->SetSourceLine(firstLine);
         account->SetSourceRow(std::int32_t(row));
         if (rules)
             rules->Finish(row, allCells, *account);
         made.push_back(std::move(account));
         return split;
+    };
+    // Once the first records have shown how long a record is, the name table
+    // and the list are sized for the whole file, so that they need not grow on
+    // the way. The device has read at least as far as the records: the estimate
+    // falls short rather than over.
+    const auto reserveFor = [&](const QIODevice& source) {
+        const qint64 read = source.pos();
+        if (source.isSequential() || read <= 0 || source.size() <= read)
+            return;
+        const double estimate = double(source.size()) / double(read) * double(kSizingRows);
+        const auto records = std::size_t(std::min(estimate, double(last - first + 1)));
+        names.Reserve(records);
+        made.reserve(records);
     };
     const auto fail = [&](TCsvFault fault, std::int64_t faultLine) {
         failure = CsvRecordErrorMessage(fault, faultLine);
@@ -136,6 +164,8 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
             }
             if (++row > kMaxCsvRows)
                 TooManyCsvLines();
+            if (row == kSizingRows && scanning())
+                reserveFor(device);
             if (separator.isNull() && !text.isEmpty())
                 separator = DetectCsvSeparator(text);
             if (!scanning())

@@ -91,8 +91,12 @@ std::int64_t CsvLineAt(QStringView record, qsizetype offset, std::int64_t firstL
 
 void TCsvRecordJoiner::Start(QStringView line, QStringView lineBreak, std::int64_t lineNumber)
 {
-    FText = line.toString();
-    FBreak = lineBreak.toString();
+    // Kept buffers are refilled: a file whose notes span lines starts a record
+    // on nearly every row.
+    FText.resize(0);
+    FText.append(line);
+    FBreak.resize(0);
+    FBreak.append(lineBreak);
     FFirstLine = lineNumber;
     FOpenLine = lineNumber;
     FLines = 1;
@@ -106,7 +110,8 @@ TCsvRecordJoiner::TStep TCsvRecordJoiner::Add(QStringView line, QStringView line
     const TCsvScanState state = ScanCsvLine(line, separator, quote, TCsvScanState::Quoted, opened);
     FText += FBreak;
     FText += line;
-    FBreak = lineBreak.toString();
+    FBreak.resize(0);
+    FBreak.append(lineBreak);
     ++FLines;
     if (opened)
         FOpenLine = lineNumber;

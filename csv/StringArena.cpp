@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,9 @@ constexpr qsizetype kOwnAllocationFrom = qsizetype(1) << 14;
 TStringArena::~TStringArena()
 {
     Release();
+    FWarmer.Join();
+    if (FSpare.Header)
+        TBlockData::deallocate(FSpare.Header);
 }
 
 QString TStringArena::Copy(QStringView text)
@@ -42,20 +46,39 @@ QString TStringArena::Copy(QStringView text)
     return result;
 }
 
+TStringArena::TBlock TStringArena::Allocate(qsizetype capacity)
+{
+    // The blocks of a big file are filled one after another: better in 2 MiB
+    // steps than in 4 KiB ones. Their characters start on a 2 MiB boundary, so
+    // that no page of them is left small; the header sits in the padding before.
+    const bool large = capacity == kLargestBlockChars;
+    QArrayData* header = nullptr;
+    void* data = QArrayData::allocate(&header, sizeof(char16_t),
+                                      large ? qsizetype(kHugePageBytes) : qsizetype(alignof(TBlockData::AlignmentDummy)),
+                                      capacity, QArrayData::KeepSize);
+    if (!header)
+        throw std::bad_alloc();
+    if (large)
+        AdviseHugePages(data, std::size_t(capacity) * sizeof(char16_t));
+    return {static_cast<TBlockData*>(header), static_cast<char16_t*>(data)};
+}
+
 void TStringArena::NewBlock(qsizetype atLeast)
 {
     FNextChars = std::clamp(FNextChars * 2, kFirstBlockChars, kLargestBlockChars);
     const qsizetype capacity = std::max(FNextChars, atLeast);
-    const auto [block, data] = TBlockData::allocate(capacity);
-    if (!block)
-        throw std::bad_alloc();
+    const bool largest = capacity == kLargestBlockChars;
+    if (largest && !FSpare.Header)
+        FSpare = Allocate(capacity);
+    const TBlock block = largest ? std::exchange(FSpare, TBlock{}) : Allocate(capacity);
     Release();
-    FBlock = block;
-    FFree = data;
+    FBlock = block.Header;
+    FFree = block.Data;
     FRoom = capacity;
-    // The blocks of a big file are filled one after another: better in 2 MiB steps than in 4 KiB ones.
-    if (capacity == kLargestBlockChars)
-        AdviseHugePages(data, std::size_t(capacity) * sizeof(char16_t));
+    if (largest) {
+        FSpare = Allocate(capacity);
+        FWarmer.Start(FSpare.Data, std::size_t(capacity) * sizeof(char16_t));
+    }
 }
 
 void TStringArena::Release()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/HugePages.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +26,12 @@ public:
     QString Copy(QStringView text);
 
 private:
+    struct TBlock
+    {
+        QTypedArrayData<char16_t>* Header = nullptr;
+        char16_t* Data = nullptr;
+    };
+    static TBlock Allocate(qsizetype capacity);
     void NewBlock(qsizetype atLeast);
     void Release();
 
@@ -31,4 +39,8 @@ private:
     char16_t* FFree = nullptr;
     qsizetype FRoom = 0;
     qsizetype FNextChars = 0;
+    // Once blocks are at their largest, the next one is made early and its
+    // pages faulted in by the warmer while this one fills.
+    TBlock FSpare;
+    TPageWarmer FWarmer;
 };

@@ -1,7 +1,5 @@
 #include "csv/UniqueName.h"
 
-#include "model/HugePages.h"
-
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -49,7 +47,7 @@ bool TNameList::Contains(const QString& name) const
 
 void TNameList::Add(const QString& name)
 {
-    Prepare();
+    MakeRoom();
     const std::uint64_t hash = HashOf(name);
     const std::size_t slot = Find(name, hash);
     if (FSlots[slot].Name == 0)
@@ -62,7 +60,7 @@ void TNameList::Insert(std::size_t slot, const QString& name, std::uint64_t hash
     FSlots[slot] = TSlot{hash, kFirstSuffix, std::uint32_t(FNames.size())};
 }
 
-void TNameList::Prepare()
+void TNameList::MakeRoom()
 {
     if (FSlotCount == 0)
         Rehash(16);
@@ -70,12 +68,28 @@ void TNameList::Prepare()
         Rehash(FSlotCount * 2);
 }
 
+void TNameList::Reserve(std::size_t count)
+{
+    std::size_t slotCount = FSlotCount == 0 ? 16 : FSlotCount;
+    while (slotCount < count * 2)
+        slotCount *= 2;
+    if (slotCount > FSlotCount)
+        Rehash(slotCount);
+    FNames.reserve(count);
+}
+
+std::uint64_t TNameList::Prepare(const QString& name)
+{
+    MakeRoom();
+    const std::uint64_t hash = HashOf(name);
+    __builtin_prefetch(&FSlots[std::size_t(hash) & (FSlotCount - 1)]);
+    return hash;
+}
+
 void TNameList::Rehash(std::size_t slotCount)
 {
     // Lookups land anywhere in the table: huge pages spare them most TLB misses.
-    auto table = std::make_unique_for_overwrite<TSlot[]>(slotCount);
-    AdviseHugePages(table.get(), slotCount * sizeof(TSlot));
-    std::fill_n(table.get(), slotCount, TSlot{0, 0, 0});
+    TLargeArray<TSlot> table(slotCount);
     const std::size_t mask = slotCount - 1;
     for (std::size_t i = 0; i < FSlotCount; ++i) {
         const TSlot& entry = FSlots[i];
@@ -92,8 +106,12 @@ void TNameList::Rehash(std::size_t slotCount)
 
 QString UniqueName(TNameList& names, const QString& name)
 {
-    names.Prepare();
-    const std::uint64_t hash = TNameList::HashOf(name);
+    return UniqueName(names, name, names.Prepare(name));
+}
+
+QString UniqueName(TNameList& names, const QString& name, std::uint64_t hash)
+{
+    names.MakeRoom();
     const std::size_t slot = names.Find(name, hash);
     if (names.FSlots[slot].Name == 0) {
         names.Insert(slot, name, hash);

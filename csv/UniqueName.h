@@ -1,9 +1,10 @@
 #pragma once
 
+#include "model/HugePages.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // The names given in one load, compared without regard to letter case.
@@ -15,9 +16,17 @@ public:
     bool Contains(const QString& name) const;
     void Add(const QString& name);
     qsizetype Count() const { return qsizetype(FNames.size()); }
+    // Makes room for count names in all, so that the table need not grow on the way.
+    void Reserve(std::size_t count);
+
+    // The first step of UniqueName, taken early: makes room for one more name,
+    // returns the hash of name and starts fetching the slot where its search
+    // begins, so that work done in between hides the wait for memory. Hand the
+    // hash to UniqueName before adding any other name.
+    std::uint64_t Prepare(const QString& name);
 
 private:
-    friend QString UniqueName(TNameList& names, const QString& name);
+    friend QString UniqueName(TNameList& names, const QString& name, std::uint64_t hash);
 
     struct TSlot
     {
@@ -31,13 +40,13 @@ private:
     std::size_t Find(const QString& name, std::uint64_t hash) const;
     void Insert(std::size_t slot, const QString& name, std::uint64_t hash);
     // Makes room for one more name, growing the table at half load.
-    void Prepare();
+    void MakeRoom();
     void Rehash(std::size_t slotCount);
 
     // A power of two of slots, or none before the first name.
-    std::unique_ptr<TSlot[]> FSlots;
+    TLargeArray<TSlot> FSlots; // all zero bytes: every slot free
     std::size_t FSlotCount = 0;
-    std::vector<QString> FNames;
+    std::vector<QString, THugePageAllocator<QString>> FNames;
 };
 
 // name, or name followed by "(N)" with the first N from 2 on, so that the
@@ -45,3 +54,5 @@ private:
 // Every smaller suffix was taken when a name was last looked for, and names are
 // never removed, so the search goes on from where it ended for that name.
 QString UniqueName(TNameList& names, const QString& name);
+// The same, for a name already handed to names.Prepare, which gave hash.
+QString UniqueName(TNameList& names, const QString& name, std::uint64_t hash);

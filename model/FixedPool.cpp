@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 // g++ says it builds with the address sanitizer one way, clang another.
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,8 +29,8 @@
 namespace {
 
 constexpr std::size_t kFirstChunkBytes = std::size_t(64) << 10;
-// Chunks of a huge page each, aligned to one, once a load is clearly big.
-constexpr std::size_t kLargestChunkBytes = std::size_t(2) << 20;
+// Chunks of a few huge pages each, aligned to one, once a load is clearly big.
+constexpr std::size_t kLargestChunkBytes = std::size_t(8) << 20;
 
 std::size_t RoundUp(std::size_t value, std::size_t step)
 {
@@ -46,6 +47,11 @@ TFixedPool::TFixedPool(std::size_t blockSize)
 
 TFixedPool::~TFixedPool()
 {
+    FWarmer.Join();
+    if (FSpare.Data) {
+        POOL_UNPOISON(FSpare.Data, FSpare.Size);
+        std::free(FSpare.Data);
+    }
     for (const TChunk& chunk : FChunks) {
         POOL_UNPOISON(chunk.Data, chunk.Size);
         std::free(chunk.Data);
@@ -79,20 +85,35 @@ void TFixedPool::Free(void* block) noexcept
     POOL_POISON(block, FBlockSize);
 }
 
-void TFixedPool::AddChunk()
+TFixedPool::TChunk TFixedPool::NewChunk(std::size_t bytes)
 {
-    const std::size_t bytes = std::max(FNextChunkBytes, FBlockSize);
-    const std::size_t alignment = bytes >= kLargestChunkBytes ? kLargestChunkBytes : alignof(std::max_align_t);
+    const std::size_t alignment = bytes >= kHugePageBytes ? kHugePageBytes : alignof(std::max_align_t);
     const std::size_t size = RoundUp(bytes, alignment);
-    FChunks.reserve(FChunks.size() + 1);
     void* chunk = std::aligned_alloc(alignment, size);
     if (!chunk)
         throw std::bad_alloc();
-    FChunks.push_back({chunk, size});
-    if (alignment == kLargestChunkBytes)
+    if (alignment == kHugePageBytes)
         AdviseHugePages(chunk, size);
     POOL_POISON(chunk, size);
-    FNext = static_cast<char*>(chunk);
-    FEnd = FNext + size;
+    return {chunk, size};
+}
+
+void TFixedPool::AddChunk()
+{
+    const std::size_t bytes = std::max(FNextChunkBytes, FBlockSize);
+    // Once chunks are at their largest, the next one is made early and its
+    // pages faulted in by the warmer while this one fills.
+    const bool largest = bytes == kLargestChunkBytes;
+    FChunks.reserve(FChunks.size() + 1);
+    if (largest && !FSpare.Data)
+        FSpare = NewChunk(bytes);
+    const TChunk chunk = largest ? std::exchange(FSpare, TChunk{}) : NewChunk(bytes);
+    FChunks.push_back(chunk);
+    FNext = static_cast<char*>(chunk.Data);
+    FEnd = FNext + chunk.Size;
     FNextChunkBytes = std::min(FNextChunkBytes * 2, kLargestChunkBytes);
+    if (largest) {
+        FSpare = NewChunk(bytes);
+        FWarmer.Start(FSpare.Data, FSpare.Size);
+    }
 }

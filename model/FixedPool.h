@@ -1,12 +1,14 @@
 #pragma once
 
+#include "model/HugePages.h"
+
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
 // Memory for objects of one size that are made by the hundred thousand, such as
 // the accounts of a big file: blocks are cut one after another from chunks that
-// grow to 2 MiB, and freed blocks are kept for the next object. One allocation
+// grow to 8 MiB, and freed blocks are kept for the next object. One allocation
 // and a few page faults per chunk replace one of each per object. Chunks are
 // never given back; the next load reuses them. Safe to use from any thread.
 class TFixedPool
@@ -29,6 +31,13 @@ private:
         TFreeBlock* Next;
     };
 
+    struct TChunk
+    {
+        void* Data = nullptr;
+        std::size_t Size = 0;
+    };
+
+    static TChunk NewChunk(std::size_t bytes);
     void AddChunk();
 
     const std::size_t FBlockSize;
@@ -37,10 +46,7 @@ private:
     char* FNext = nullptr; // the unused rest of the newest chunk
     char* FEnd = nullptr;
     std::size_t FNextChunkBytes;
-    struct TChunk
-    {
-        void* Data;
-        std::size_t Size;
-    };
     std::vector<TChunk> FChunks;
+    TChunk FSpare;
+    TPageWarmer FWarmer;
 };

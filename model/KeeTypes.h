@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Zero-terminated 8-bit text in the system's ANSI code page.
@@ -72,6 +73,14 @@ public:
     void SetNotes(const QString& value) { FNotes = value; }
     void SetDescription(const QString& value) { FDescription = value; }
     void SetPassword(const QString& value) { FPassword = value; }
+    // Taking a text over spares the reference count a round trip, which adds
+    // up over a million accounts.
+    void SetUserName(QString&& value) { FUserName = std::move(value); }
+    void SetURL(QString&& value) { FURL = std::move(value); }
+    void SetTags(QString&& value) { FTags = std::move(value); }
+    void SetNotes(QString&& value) { FNotes = std::move(value); }
+    void SetDescription(QString&& value) { FDescription = std::move(value); }
+    void SetPassword(QString&& value) { FPassword = std::move(value); }
 
     // The same fields from ANSI text; a null pointer empties the field.
     void SetDomain(PTChar value);

@@ -37,7 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"two and three bytes", QString::fromUtf8("ž€"), "\"\xc5\xbe\xe2\x82\xac\""},
                       JsonCase{"pair of surrogates", QString::fromUtf8("🐴"), "\"\xf0\x9f\x90\xb4\""},
                       JsonCase{"lone surrogates", QString(QChar(0xD800)) + u'x' + QChar(0xDFFF), "\"\\ud800x\\udfff\""},
-                      JsonCase{"high surrogate at the end", QString(u'x') + QChar(0xDBFF), "\"x\\udbff\""}));
+                      JsonCase{"high surrogate at the end", QString(u'x') + QChar(0xDBFF), "\"x\\udbff\""},
+                      // Runs longer than the eight units copied at once, broken at every kind of unit.
+                      JsonCase{"long plain run", QStringLiteral("0123456789abcdefghij~"), "\"0123456789abcdefghij~\""},
+                      JsonCase{"quote in the second block", QStringLiteral("01234567\"9abcdefg"),
+                               "\"01234567\\\"9abcdefg\""},
+                      JsonCase{"backslash and control late", QStringLiteral("0123456789abcde\\\t"),
+                               "\"0123456789abcde\\\\\\t\""},
+                      JsonCase{"delete, two, three and four bytes in a run",
+                               QString::fromUtf8("abcdefg\x7fhijklmnož€🐴0123456789"),
+                               "\"abcdefg\x7fhijklmno\xc5\xbe\xe2\x82\xac\xf0\x9f\x90\xb4" "0123456789\""}));
 
 TEST(AccountJson, KeysInOrderAndPasswordAsFlag)
 {

@@ -52,6 +52,33 @@ TEST(StringArena, ChangingAStringLeavesTheOthersAlone)
     EXPECT_EQ(b, QStringLiteral("<beta") + QString(100, u'x'));
 }
 
+// A big file fills blocks at their largest, which start on a huge-page boundary
+// and are made one ahead of need. Their strings read back whole, and one that
+// is left holding its block alone can still grow in place at either end.
+TEST(StringArena, LargestBlocksKeepTheirTexts)
+{
+    const auto text = [](int i) { return QString(1000, QChar(u'a' + i % 26)) + QString::number(i); };
+    std::vector<QString> kept;
+    QString alone;
+    {
+        TStringArena arena;
+        // About 48 million characters: the growing blocks, then several of the largest.
+        for (int i = 0; i < 48000; ++i) {
+            QString copy = arena.Copy(text(i));
+            if (i % 97 == 0)
+                kept.push_back(copy);
+            if (i == 47999)
+                alone = copy;
+        }
+    }
+    for (size_t k = 0; k < kept.size(); ++k)
+        ASSERT_EQ(kept[k], text(int(k * 97))) << k;
+    kept.clear();
+    alone.append(QString(5000, u'z'));
+    alone.prepend(u"<");
+    EXPECT_EQ(alone, QStringLiteral("<") + text(47999) + QString(5000, u'z'));
+}
+
 TEST(StringArena, TextsAreTerminatedAndEmptyTextIsNull)
 {
     TStringArena arena;

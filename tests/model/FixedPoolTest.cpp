@@ -17,8 +17,8 @@ TEST(FixedPool, BlocksAreDistinctAlignedAndWholeAcrossChunks)
     TFixedPool pool(200);
     ASSERT_GE(pool.BlockSize(), 200u);
     std::vector<unsigned char*> blocks;
-    // Far more than one chunk holds.
-    for (int i = 0; i < 30000; ++i) {
+    // Far more than one chunk holds, into the largest chunks and the ones made ahead of need.
+    for (int i = 0; i < 120000; ++i) {
         auto* block = static_cast<unsigned char*>(pool.Allocate());
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
         std::memset(block, i & 0xff, 200);
