@@ -1,11 +1,5 @@
 #include "cli/CliOutput.h"
 
-namespace {
-
-constexpr std::size_t kChunk = std::size_t(1) << 20;
-
-} // namespace
-
 QString OptionName(const QString& arg)
 {
     const qsizetype equals = arg.indexOf(u'=');
@@ -61,32 +55,4 @@ int ReportUsageError(const QString& command, const TUsageError& error, const QSt
     PrintLine(stderr, QStringLiteral("csvtovmr-cli %1: %2").arg(command, error.Message));
     PrintLine(stderr, usage);
     return kExitUsage;
-}
-
-TOutputBuffer::TOutputBuffer(std::FILE* stream)
-    : FStream(stream), FData(std::make_unique_for_overwrite<char[]>(kChunk)), FCapacity(kChunk)
-{
-}
-
-char* TOutputBuffer::Room(std::size_t count)
-{
-    if (FSize + count > FCapacity) {
-        if (!Flush())
-            return nullptr;
-        if (count > FCapacity) {
-            FData = std::make_unique_for_overwrite<char[]>(count);
-            FCapacity = count;
-        }
-    }
-    return FData.get() + FSize;
-}
-
-bool TOutputBuffer::Flush()
-{
-    if (!FFailed && FSize > 0)
-        FFailed = std::fwrite(FData.get(), 1, FSize, FStream) != FSize;
-    FSize = 0;
-    if (!FFailed)
-        FFailed = std::fflush(FStream) != 0;
-    return !FFailed;
 }

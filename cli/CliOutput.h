@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 
 // Exit codes shared by every command.
 constexpr int kExitOk = 0;
@@ -38,24 +37,3 @@ bool OutputWasWritten();
 
 // The usage error line followed by the usage text, on standard error.
 int ReportUsageError(const QString& command, const TUsageError& error, const QString& usage);
-
-// Collects output bytes and writes them to a stream in large pieces. A writer
-// asks for room for at most count bytes, fills some of it and says where it ended.
-class TOutputBuffer
-{
-public:
-    explicit TOutputBuffer(std::FILE* stream);
-
-    // Room for count bytes; earlier output may be written out first. Null once writing failed.
-    char* Room(std::size_t count);
-    void Advance(char* end) { FSize = std::size_t(end - FData.get()); }
-    // Writes all collected bytes; false if any writing failed.
-    bool Flush();
-
-private:
-    std::FILE* FStream;
-    std::unique_ptr<char[]> FData;
-    std::size_t FCapacity;
-    std::size_t FSize = 0;
-    bool FFailed = false;
-};

@@ -6,7 +6,83 @@
 #include "cli/LoadPlan.h"
 #include "core/ErrorText.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <span>
+#include <system_error>
+#include <thread>
+
 namespace {
+
+// Accounts are written in batches of this many; a big list is formatted by two
+// threads at once, one batch each, and the batches go out in list order.
+constexpr std::size_t kBatchAccounts = 16384;
+
+using TAccounts = std::span<const std::unique_ptr<TKeePass2VmrEntry>>;
+
+// One batch's JSON lines, in a buffer that is kept for the next batch.
+struct TBatchText
+{
+    std::unique_ptr<char[]> Data;
+    std::size_t Capacity = 0;
+    std::size_t Size = 0;
+
+    void Format(TAccounts accounts, bool showPasswords)
+    {
+        std::size_t bound = 0;
+        for (const auto& account : accounts)
+            bound += AccountJsonBound(*account);
+        if (bound > Capacity) {
+            Data = std::make_unique_for_overwrite<char[]>(bound);
+            Capacity = bound;
+        }
+        char* end = Data.get();
+        for (const auto& account : accounts)
+            end = WriteAccountJson(end, *account, showPasswords);
+        Size = std::size_t(end - Data.get());
+    }
+
+    bool WriteTo(std::FILE* stream) const { return std::fwrite(Data.get(), 1, Size, stream) == Size; }
+};
+
+bool WriteAccounts(std::FILE* stream, TAccounts accounts, bool showPasswords)
+{
+    const auto batch = [&](std::size_t first) {
+        first = std::min(first, accounts.size());
+        return accounts.subspan(first, std::min(kBatchAccounts, accounts.size() - first));
+    };
+    TBatchText own;
+    TBatchText helped;
+    for (std::size_t first = 0; first < accounts.size(); first += 2 * kBatchAccounts) {
+        const TAccounts second = batch(first + kBatchAccounts);
+        std::exception_ptr helperError;
+        std::jthread helper;
+        if (!second.empty()) {
+            try {
+                helper = std::jthread([&] {
+                    try {
+                        helped.Format(second, showPasswords);
+                    } catch (...) {
+                        helperError = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to spare: this thread formats both batches.
+                helped.Format(second, showPasswords);
+            }
+        }
+        own.Format(batch(first), showPasswords);
+        if (helper.joinable())
+            helper.join();
+        if (helperError)
+            std::rethrow_exception(helperError);
+        if (!own.WriteTo(stream) || (!second.empty() && !helped.WriteTo(stream)))
+            return false;
+    }
+    return std::fflush(stream) == 0;
+}
 
 QString Usage()
 {
@@ -57,17 +133,7 @@ int RunLoadCommand(const QStringList& args)
     if (const int status = LoadForCommand(options, QStringLiteral("load"), Usage(), accounts); status != kExitOk)
         return status;
 
-    TOutputBuffer output(stdout);
-    bool written = true;
-    for (const auto& account : accounts) {
-        char* room = output.Room(AccountJsonBound(*account));
-        if (!room) {
-            written = false;
-            break;
-        }
-        output.Advance(WriteAccountJson(room, *account, options.ShowPasswords));
-    }
-    if (!output.Flush() || !written) {
+    if (!WriteAccounts(stdout, accounts, options.ShowPasswords)) {
         PrintLine(stderr, ErrorBoxText(QStringLiteral("Cannot write the accounts")));
         return kExitFailure;
     }

@@ -56,6 +56,8 @@ void TNameList::Add(const QString& name)
 
 void TNameList::Insert(std::size_t slot, const QString& name, std::uint64_t hash)
 {
+    if (FNames.size() == FNames.capacity())
+        FNamesWarmer.Join();
     FNames.push_back(name);
     FSlots[slot] = TSlot{hash, kFirstSuffix, std::uint32_t(FNames.size())};
 }
@@ -75,7 +77,11 @@ void TNameList::Reserve(std::size_t count)
         slotCount *= 2;
     if (slotCount > FSlotCount)
         Rehash(slotCount);
-    FNames.reserve(count);
+    if (count > FNames.capacity()) {
+        FNamesWarmer.Join();
+        FNames.reserve(count);
+        FNamesWarmer.Start(FNames.data() + FNames.size(), (FNames.capacity() - FNames.size()) * sizeof(QString));
+    }
 }
 
 std::uint64_t TNameList::Prepare(const QString& name)

@@ -47,6 +47,9 @@ private:
     TLargeArray<TSlot> FSlots; // all zero bytes: every slot free
     std::size_t FSlotCount = 0;
     std::vector<QString, THugePageAllocator<QString>> FNames;
+    // Faults in the room Reserve made for the names; joined before the list
+    // moves and before it goes, so it never works on memory given back.
+    TPageWarmer FNamesWarmer;
 };
 
 // name, or name followed by "(N)" with the first N from 2 on, so that the

@@ -200,6 +200,33 @@ TEST(CliLoad, RowsAreRecordsAndTheDefaultEncodingFollowsTheFile)
               "\"url\":\"\",\"username\":\"\",\"password\":\"\",\"selected\":true}\n");
 }
 
+// A long list goes out in batches formatted side by side; the lines still come
+// in file order, each whole.
+TEST(CliLoad, ALongListComesOutWholeAndInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    constexpr int kAccounts = 40000;
+    for (int i = 0; i < kAccounts; ++i)
+        file.write(QStringLiteral("account %1,user%1\n").arg(i).toUtf8());
+    file.close();
+    const TRun run = RunCli({"load", path, "--name", "A", "--login", "B"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QList<QByteArray> lines = run.Out.split('\n');
+    ASSERT_EQ(lines.size(), kAccounts + 1);
+    EXPECT_TRUE(lines.back().isEmpty());
+    for (int i = 0; i < kAccounts; ++i) {
+        ASSERT_EQ(lines[i].toStdString(), QStringLiteral("{\"title\":\"account %1\",\"description\":\"\",\"notes\":\"\","
+                                                          "\"tags\":\"\",\"url\":\"\",\"username\":\"user%1\","
+                                                          "\"password\":false,\"selected\":true}")
+                                               .arg(i)
+                                               .toStdString())
+            << i;
+    }
+}
+
 TEST(CliLoad, MissingFileIsALoadError)
 {
     QTemporaryDir dir;
