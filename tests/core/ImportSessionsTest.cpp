@@ -112,8 +112,11 @@ struct TStopCase
     // Sets the view and the server up, given the number of requests made before the loop.
     std::function<void(TFakeImportView&, DevServerFixture&, int)> setUp;
     QString reason;
-    // Failures come first in list order: at least this many (all that were
-    // sure to be on their way), and no more than were started before the stop.
+    // Failures come in list order, all among the accounts started before the
+    // stop: at least this many (all that were sure to be on their way), and no
+    // more than could have been started. A login still in flight when the stop
+    // comes is cut, not failed, so with several sessions they need not be the
+    // first accounts of the list.
     int leastFailed;
     int mostFailed;
 };
@@ -136,7 +139,17 @@ TEST_P(ImportSessionsStop, TheRunStopsAndSaysWhy)
 
     EXPECT_EQ(result.Outcome, TImportOutcome::Stopped);
     const QStringList failed = FailureNames(view);
-    EXPECT_EQ(failed, titles.mid(0, failed.size()));
+    qsizetype previous = -1;
+    for (const QString& name : failed) {
+        const qsizetype index = titles.indexOf(name);
+        EXPECT_GT(index, previous) << name.toStdString() << " out of list order";
+        EXPECT_LT(index, c.mostFailed) << name.toStdString() << " was never started";
+        previous = index;
+    }
+    // One session takes the accounts one after the other: its failures are the first ones.
+    if (c.sessions == 1) {
+        EXPECT_EQ(failed, titles.mid(0, failed.size()));
+    }
     EXPECT_GE(failed.size(), c.leastFailed);
     EXPECT_LE(failed.size(), c.mostFailed);
     EXPECT_EQ(result.Ok, 0);
