@@ -65,11 +65,7 @@ class CliHeader : public ::testing::TestWithParam<HeaderCase>
 TEST_P(CliHeader, MapsKeepsAndSkipsByTheHeader)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("export.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(GetParam().file);
-    file.close();
+    const QString path = WriteTestFile(dir, QStringLiteral("export.csv"), GetParam().file);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
@@ -82,7 +78,8 @@ TEST_P(CliHeader, MapsKeepsAndSkipsByTheHeader)
         EXPECT_TRUE(run.Err.contains(GetParam().err)) << run.Err.toStdString();
 }
 
-const QStringList kAllThree{"GitHub|https://github.com|ann|first", "Secret note|||text", "Mail|https://mail.example|ann@x|"};
+const QStringList kAllThree{"GitHub|https://github.com|ann|first", "Secret note|||text",
+                            "Mail|https://mail.example|ann@x|"};
 const QByteArray kLeftOut = "Columns B, C, G, K hold text that will not be imported\n";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,14 +17,11 @@ namespace {
 TEST(CliImportHeader, SkippedRowsAreNeverImportedAndOtherColumnsReachTheNote)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("export.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("type,name,url,username,password,note,totp\n"
-               "login,Mail,https://mail.example,jan,pw-mail,,seed\n"
-               "note,Wi-Fi,,,,SSID Attic,\n"
-               "login,Bank,https://bank.example,jnovak,pw-bank,Card,\n");
-    file.close();
+    const QString path = WriteTestFile(dir, QStringLiteral("export.csv"),
+                                       "type,name,url,username,password,note,totp\n"
+                                       "login,Mail,https://mail.example,jan,pw-mail,,seed\n"
+                                       "note,Wi-Fi,,,,SSID Attic,\n"
+                                       "login,Bank,https://bank.example,jnovak,pw-bank,Card,\n");
 
     DevServerFixture server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -86,11 +86,7 @@ QStringList Titles(const QByteArray& out)
 TEST_P(CliLoadOptions, BuildTheParametersAsTheMainWindowDoes)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("list.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("h1;x\nr2;x\nr3,x\n\xe9;x\n");
-    file.close();
+    const QString path = WriteTestFile(dir, QStringLiteral("list.csv"), "h1;x\nr2;x\nr3,x\n\xe9;x\n");
     const TRun run = RunCli(QStringList{"load", path, "--name", "A"} + GetParam().options);
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(Titles(run.Out), GetParam().titles);
@@ -113,13 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliLoad, Utf16FileUnderUtf16AndUnderDefault)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("wide.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\xFF\xFE"
-                          "a\0,\0b\0",
-                          8));
-    file.close();
+    const QString path = WriteTestFile(dir, QStringLiteral("wide.csv"),
+                                       QByteArray("\xFF\xFE"
+                                                  "a\0,\0b\0",
+                                                  8));
     TRun run = RunCli({"load", path, "--encoding", "utf-16le", "--name", "B"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(Titles(run.Out), QStringList{"b"});
@@ -150,11 +143,7 @@ class CliLoadFailure : public ::testing::TestWithParam<FailureCase>
 TEST_P(CliLoadFailure, PrintsTheMessageAndNoAccounts)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bad.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(GetParam().bytes);
-    file.close();
+    const QString path = WriteTestFile(dir, QStringLiteral("bad.csv"), GetParam().bytes);
     const TRun run = RunCli(QStringList{"load", path, "--name", "A"} + GetParam().options);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, QByteArray());
@@ -185,13 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliLoad, RowsAreRecordsAndTheDefaultEncodingFollowsTheFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("export.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBFname,note,pw\r\n\"Bank\",\"first\r\nsecond\",\"  W1\xC2\xA7H1 \"\r\n,x\r\n");
-    file.close();
-    const TRun run = RunCli({"load", path, "--first-row", "2", "--name", "A", "--note", "B", "--password", "C",
-                             "--show-passwords"});
+    const QString path =
+        WriteTestFile(dir, QStringLiteral("export.csv"),
+                      "\xEF\xBB\xBFname,note,pw\r\n\"Bank\",\"first\r\nsecond\",\"  W1\xC2\xA7H1 \"\r\n,x\r\n");
+    const TRun run =
+        RunCli({"load", path, "--first-row", "2", "--name", "A", "--note", "B", "--password", "C", "--show-passwords"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out.toStdString(),
               "{\"title\":\"Bank\",\"description\":\"\",\"notes\":\"first\\r\\nsecond\",\"tags\":\"\","
@@ -204,25 +191,24 @@ TEST(CliLoad, RowsAreRecordsAndTheDefaultEncodingFollowsTheFile)
 // in file order, each whole.
 TEST(CliLoad, ALongListComesOutWholeAndInOrder)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("many.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     constexpr int kAccounts = 40000;
+    QByteArray bytes;
     for (int i = 0; i < kAccounts; ++i)
-        file.write(QStringLiteral("account %1,user%1\n").arg(i).toUtf8());
-    file.close();
+        bytes += QStringLiteral("account %1,user%1\n").arg(i).toUtf8();
+    QTemporaryDir dir;
+    const QString path = WriteTestFile(dir, QStringLiteral("many.csv"), bytes);
     const TRun run = RunCli({"load", path, "--name", "A", "--login", "B"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QList<QByteArray> lines = run.Out.split('\n');
     ASSERT_EQ(lines.size(), kAccounts + 1);
     EXPECT_TRUE(lines.back().isEmpty());
     for (int i = 0; i < kAccounts; ++i) {
-        ASSERT_EQ(lines[i].toStdString(), QStringLiteral("{\"title\":\"account %1\",\"description\":\"\",\"notes\":\"\","
-                                                          "\"tags\":\"\",\"url\":\"\",\"username\":\"user%1\","
-                                                          "\"password\":false,\"selected\":true}")
-                                               .arg(i)
-                                               .toStdString())
+        ASSERT_EQ(lines[i].toStdString(),
+                  QStringLiteral("{\"title\":\"account %1\",\"description\":\"\",\"notes\":\"\","
+                                 "\"tags\":\"\",\"url\":\"\",\"username\":\"user%1\","
+                                 "\"password\":false,\"selected\":true}")
+                      .arg(i)
+                      .toStdString())
             << i;
     }
 }

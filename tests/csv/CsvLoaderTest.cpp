@@ -7,19 +7,6 @@
 
 namespace {
 
-// Parameters mapping name to column A and login to column B.
-TCsvParamRec NameAndLogin(int firstRow = 0, int lastRow = TCsvParamRec::kLastRowEnd)
-{
-    TCsvParamRec params;
-    params.Separator = u',';
-    params.CodePage = TCodePage::cpUTF8;
-    params.FirstRow = firstRow;
-    params.LastRow = lastRow;
-    params.Cols.NameClm = u'A';
-    params.Cols.LoginClm = u'B';
-    return params;
-}
-
 QStringList Titles(const TAccountList& accounts)
 {
     QStringList titles;

@@ -15,13 +15,7 @@ namespace {
 // Name from A, login from B, note from C.
 TCsvParamRec ThreeColumns(int firstRow = 0, int lastRow = TCsvParamRec::kLastRowEnd)
 {
-    TCsvParamRec params;
-    params.Separator = u',';
-    params.CodePage = TCodePage::cpUTF8;
-    params.FirstRow = firstRow;
-    params.LastRow = lastRow;
-    params.Cols.NameClm = u'A';
-    params.Cols.LoginClm = u'B';
+    TCsvParamRec params = NameAndLogin(firstRow, lastRow);
     params.Cols.NoteClm = u'C';
     return params;
 }

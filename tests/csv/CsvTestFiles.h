@@ -11,6 +11,19 @@
 #include <cstdlib>
 #include <initializer_list>
 
+// UTF-8, comma-separated, name from column A and login from column B, these rows.
+inline TCsvParamRec NameAndLogin(int firstRow = 0, int lastRow = TCsvParamRec::kLastRowEnd)
+{
+    TCsvParamRec params;
+    params.Separator = u',';
+    params.CodePage = TCodePage::cpUTF8;
+    params.FirstRow = firstRow;
+    params.LastRow = lastRow;
+    params.Cols.NameClm = u'A';
+    params.Cols.LoginClm = u'B';
+    return params;
+}
+
 // A temporary folder for the files of one test.
 class TCsvTestDir
 {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -34,4 +38,15 @@ inline TCliRun RunCliProcess(const QStringList& args, const QProcessEnvironment&
     run.Out = process.readAllStandardOutput();
     run.Err = process.readAllStandardError();
     return run;
+}
+
+// Writes bytes to a file of that name in dir and returns its path. A test
+// cannot go on without its file, so failing to write it ends the test program.
+inline QString WriteTestFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+    return path;
 }
