@@ -155,6 +155,7 @@ TVault TVault::fromJson(std::string_view text)
         return false;
     });
     vault.FNextRecordId = highest + 1;
+    vault.indexRecordNames();
     return vault;
 }
 
@@ -244,26 +245,42 @@ bool TVault::hasBox(std::string_view boxId) const
     return findBox(boxId) != nullptr;
 }
 
+std::string TVault::recordNameKey(std::string_view boxId, std::string_view kind, std::string_view name)
+{
+    std::string key;
+    key.reserve(boxId.size() + name.size() + 3);
+    key.append(boxId).push_back('\0');
+    key.push_back(isFileKind(kind) ? 'f' : 'a');
+    key.push_back('\0');
+    key.append(name);
+    return key;
+}
+
+void TVault::indexRecordNames()
+{
+    FRecordNames.clear();
+    std::unordered_set<std::string> seenBoxes;
+    walkBoxes<const Value>(FDoc, [&](const Value& box) {
+        std::string boxId = memberText(box, "id");
+        if (!seenBoxes.insert(boxId).second) {
+            return false; // a later box with a repeated id is never found by its id
+        }
+        if (const Value* records = recordsOf(box)) {
+            for (const auto& record : records->GetArray()) {
+                auto fields = record.IsObject() ? record.FindMember("fields") : record.MemberEnd();
+                if (record.IsObject() && fields != record.MemberEnd()) {
+                    FRecordNames.insert(
+                        recordNameKey(boxId, memberText(record, "kind"), memberText(fields->value, "name")));
+                }
+            }
+        }
+        return false;
+    });
+}
+
 bool TVault::hasRecordNamed(std::string_view boxId, std::string_view kind, std::string_view name) const
 {
-    const Value* box = findBox(boxId);
-    if (box == nullptr) {
-        return false;
-    }
-    const Value* records = recordsOf(*box);
-    if (records == nullptr) {
-        return false;
-    }
-    for (const auto& record : records->GetArray()) {
-        if (isFileKind(memberText(record, "kind")) != isFileKind(kind)) {
-            continue;
-        }
-        auto fields = record.FindMember("fields");
-        if (fields != record.MemberEnd() && memberText(fields->value, "name") == name) {
-            return true;
-        }
-    }
-    return false;
+    return FRecordNames.count(recordNameKey(boxId, kind, name)) != 0;
 }
 
 std::optional<long long> TVault::addRecord(std::string_view boxId, std::string_view kind,
@@ -289,6 +306,7 @@ std::optional<long long> TVault::addRecord(std::string_view boxId, std::string_v
     }
     record.AddMember("fields", body, alloc);
     (*box)["records"].PushBack(record, alloc);
+    FRecordNames.insert(recordNameKey(boxId, kind, firstValue(fields, "name").value_or("")));
     return id;
 }
 

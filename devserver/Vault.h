@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -80,8 +81,16 @@ private:
     rapidjson::Value* findBox(std::string_view boxId);
     const rapidjson::Value* findBox(std::string_view boxId) const;
     rapidjson::Value* findRecord(long long recordId);
+    // Fills FRecordNames from the document as loaded.
+    void indexRecordNames();
+    static std::string recordNameKey(std::string_view boxId, std::string_view kind, std::string_view name);
 
     rapidjson::Document FDoc;
+    // One key per (box, family, name) of the records in the first box with each
+    // id, the box that a lookup by id finds: a name check is then one look-up,
+    // not a walk over every record of the box, which made each create slower
+    // than the one before.
+    std::unordered_set<std::string> FRecordNames;
     long long FNextRecordId = 1;
     std::size_t FMaxValueLength = 1024;
 };

@@ -13,6 +13,28 @@
 
 namespace {
 
+TEST(VaultTest, NamesTakenAreKnownAfterAReloadPerBoxAndFamily)
+{
+    // Box 3 appears twice; records filed by id land in the first one.
+    auto vault = vmrdev::TVault::fromJson(
+        R"({"safeboxes":[{"id":3,"records":[{"id":7,"kind":"account","fields":{"name":"Old"}}]},)"
+        R"({"id":3,"records":[{"id":8,"kind":"account","fields":{"name":"Hidden"}}]},{"id":4}]})");
+    EXPECT_TRUE(vault.hasRecordNamed("3", "account", "Old"));
+    EXPECT_TRUE(vault.hasRecordNamed("3", "account-sec", "Old"));
+    EXPECT_FALSE(vault.hasRecordNamed("3", "file", "Old"));
+    EXPECT_FALSE(vault.hasRecordNamed("4", "account", "Old"));
+    EXPECT_FALSE(vault.hasRecordNamed("3", "account", "Hidden"));
+    EXPECT_FALSE(vault.hasRecordNamed("3", "account", "old"));
+
+    ASSERT_EQ(vault.addRecord("4", "file", {{"name", "New"}, {"name", "Second"}}), 9);
+    auto reloaded = vmrdev::TVault::fromJson(vault.toJson());
+    for (const auto* v : {&vault, &reloaded}) {
+        EXPECT_TRUE(v->hasRecordNamed("4", "file", "New"));
+        EXPECT_FALSE(v->hasRecordNamed("4", "file", "Second"));
+        EXPECT_FALSE(v->hasRecordNamed("4", "account", "New"));
+    }
+}
+
 TEST(VaultTest, SavedStateReloadsWithRecordsUploadsAndTheNextId)
 {
     auto vault = vmrdev::TVault::fromJson(R"({"safeboxes":[{"id":"a","boxes":[{"id":3,"type":"SAFEBOX"}]}]})");
