@@ -1,6 +1,8 @@
 #include "server/CurlHandles.h"
 
+#include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -44,7 +46,87 @@ private:
     CURLSH* FShare;
 };
 
+// At most as many handles as sessions may run at once, none kept for longer
+// than servers commonly keep an idle connection open.
+class TIdleHandles
+{
+public:
+    TCurlEasy Take()
+    {
+        std::vector<TCurlEasy> stale;
+        TCurlEasy easy;
+        {
+            const std::lock_guard lock(FMutex);
+            TakeStale(stale);
+            if (!FIdle.empty()) {
+                // The one given back last: its connection is the least likely to have been closed.
+                easy = std::move(FIdle.back().Easy);
+                FIdle.pop_back();
+            }
+        }
+        if (easy)
+            curl_easy_reset(easy.get());
+        return easy;
+    }
+
+    void Keep(TCurlEasy easy)
+    {
+        // Handles are cleaned up outside the lock: that may close a connection.
+        std::vector<TCurlEasy> stale;
+        const std::lock_guard lock(FMutex);
+        TakeStale(stale);
+        if (FIdle.size() >= kMaxIdle) {
+            stale.push_back(std::move(FIdle.front().Easy));
+            FIdle.erase(FIdle.begin());
+        }
+        FIdle.push_back({std::move(easy), Clock::now()});
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kMaxIdle = 16;
+    static constexpr std::chrono::seconds kMaxIdleTime{15};
+
+    struct TIdle
+    {
+        TCurlEasy Easy;
+        Clock::time_point Since;
+    };
+
+    // The oldest come first.
+    void TakeStale(std::vector<TCurlEasy>& stale)
+    {
+        const auto oldest = Clock::now() - kMaxIdleTime;
+        auto fresh = FIdle.begin();
+        while (fresh != FIdle.end() && fresh->Since < oldest)
+            stale.push_back(std::move((fresh++)->Easy));
+        FIdle.erase(FIdle.begin(), fresh);
+    }
+
+    std::mutex FMutex;
+    std::vector<TIdle> FIdle;
+};
+
+TIdleHandles& IdleHandles()
+{
+    // Made after the share handle, so gone before it: the handles are attached to it.
+    SharedTlsSessions();
+    static TIdleHandles handles;
+    return handles;
+}
+
 } // namespace
+
+TCurlEasy TakeIdleHandle()
+{
+    return IdleHandles().Take();
+}
+
+void KeepIdleHandle(TCurlEasy easy)
+{
+    if (easy)
+        IdleHandles().Keep(std::move(easy));
+}
 
 CURLSH* SharedTlsSessions()
 {

@@ -26,6 +26,7 @@ public:
 
     CURL* get() const { return FHandle; }
     explicit operator bool() const { return FHandle != nullptr; }
+    CURL* release() { return std::exchange(FHandle, nullptr); }
     void reset(CURL* handle = nullptr)
     {
         if (FHandle)
@@ -81,3 +82,15 @@ void EnsureCurlGlobalInit();
 // layer's sessions are shared: cookies and connections stay with each handle.
 // libcurl resumes a session only for the same host, port and TLS settings.
 CURLSH* SharedTlsSessions();
+
+// Handles of sessions that have ended, each with the connection it may still
+// hold open. The import logs in afresh for every account; a new session that
+// takes one of these skips the TCP and TLS handshakes when its server is the
+// same. libcurl reuses a connection only for the same host, port and TLS
+// settings, so any handle serves any session.
+//
+// A handle given back here must have no pointers into its old owner left set.
+// One taken comes with every option back at its default; cookies survive
+// libcurl's reset, so the taker clears them. Empty when none is kept.
+TCurlEasy TakeIdleHandle();
+void KeepIdleHandle(TCurlEasy easy);

@@ -20,6 +20,8 @@ struct TTransfer
     QByteArray RetryAfter;
     const QByteArray* Upload = nullptr;
     qsizetype UploadPos = 0;
+    // Whether the request may go out a second time.
+    bool MayRepeat = false;
     // Set only for a request that may be cut.
     const std::atomic<bool>* Cancel = nullptr;
 };
@@ -111,10 +113,18 @@ bool MeansUnreachable(CURLcode code)
     }
 }
 
-// Refusing to rewind is what keeps libcurl from sending a POST a second time.
-int RefuseRewind(void*, curl_off_t, int)
+// libcurl sends a request again on a new connection when a kept one turns out
+// to have been closed by the server before any answer, and must rewind the
+// body to do so once any of it was sent. Refusing to rewind is what keeps it
+// from sending a POST that creates something a second time; a request that
+// changes nothing (a login, a listing) is let through.
+int RewindUpload(void* user, curl_off_t offset, int origin)
 {
-    return CURL_SEEKFUNC_CANTSEEK;
+    auto* transfer = static_cast<TTransfer*>(user);
+    if (!transfer || !transfer->MayRepeat || origin != SEEK_SET || offset != 0)
+        return CURL_SEEKFUNC_CANTSEEK;
+    transfer->UploadPos = 0;
+    return CURL_SEEKFUNC_OK;
 }
 
 } // namespace
@@ -122,13 +132,17 @@ int RefuseRewind(void*, curl_off_t, int)
 THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(options.MaxReplyBytes)
 {
     EnsureCurlGlobalInit();
-    FEasy.reset(curl_easy_init());
+    FEasy = TakeIdleHandle();
+    if (!FEasy)
+        FEasy.reset(curl_easy_init());
     if (!FEasy)
         return;
     CURL* easy = FEasy.get();
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, FErrorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    // A fresh session: nothing of an earlier login on a kept handle goes along.
+    curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -158,9 +172,18 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, RefuseRewind);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, RewindUpload);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancel);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+THttpSession::~THttpSession()
+{
+    if (!FEasy)
+        return;
+    // The error buffer is this object's; nothing else of it stays set between requests.
+    curl_easy_setopt(FEasy.get(), CURLOPT_ERRORBUFFER, nullptr);
+    KeepIdleHandle(std::move(FEasy));
 }
 
 THttpReply THttpSession::Perform(const THttpRequest& request)
@@ -187,8 +210,10 @@ THttpReply THttpSession::PerformOnce(const THttpRequest& request)
     TTransfer transfer;
     transfer.MaxReplyBytes = FMaxReplyBytes;
     transfer.Upload = &request.Body;
-    if (request.MayBeCut)
+    if (request.MayBeCut) {
         transfer.Cancel = FCancel;
+        transfer.MayRepeat = true;
+    }
     if (transfer.Cancel && transfer.Cancel->load()) {
         reply.Cut = true;
         reply.Failure = QStringLiteral("Cancelled");
@@ -209,6 +234,7 @@ THttpReply THttpSession::PerformOnce(const THttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     if (request.Method == THttpRequest::TMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -223,6 +249,7 @@ THttpReply THttpSession::PerformOnce(const THttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
 
     if (code == CURLE_OK) {

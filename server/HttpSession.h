@@ -23,10 +23,11 @@ struct THttpRequest
     // libcurl would add). Nothing of an earlier request is carried over.
     std::vector<QByteArray> Headers;
     QByteArray Body;
-    // Whether the session's cancel flag may end this request. Only requests
-    // that change nothing on the server (a login, a listing) may be cut: a
-    // request that creates something is always carried to its answer, so the
-    // caller knows whether it was done.
+    // Whether the request changes nothing on the server (a login, a listing).
+    // Only such a request may be cut by the session's cancel flag, or sent a
+    // second time when the connection it went out on was already closed: a
+    // request that creates something is carried to its answer exactly once,
+    // so the caller knows whether it was done.
     bool MayBeCut = false;
 };
 
@@ -56,18 +57,21 @@ struct THttpReply
 // One libcurl easy handle with the settings every request of a login shares:
 // cookies kept in memory, no redirects, http and https only, HTTP/1.1, TLS
 // verification on, bounded waits and reply size. Requests go out one at a time
-// and reuse the connection when they can.
+// and reuse the connection when they can. A session starts with no cookies;
+// its handle, with the connection it holds, is kept for a later session when
+// it ends, which spares that one the TCP and TLS handshakes.
 //
-// A POST is never sent twice: libcurl repeats a request whose reused
-// connection died before an answer came, and it must rewind the body to do so
-// once any of it was sent. The body is handed over through a read callback that
-// refuses to rewind, so such a request fails instead of possibly creating a
-// second record. (A connection that died before any body byte left is still
-// retried: the server cannot have acted on it.)
+// A POST that creates something is never sent twice: libcurl repeats a request
+// whose reused connection died before an answer came, and it must rewind the
+// body to do so once any of it was sent. The body is handed over through a
+// read callback that refuses to rewind it, so such a request fails instead of
+// possibly creating a second record. (A connection that died before any body
+// byte left is still retried: the server cannot have acted on it.)
 class THttpSession
 {
 public:
     explicit THttpSession(const TTransferOptions& options);
+    ~THttpSession();
     THttpSession(const THttpSession&) = delete;
     THttpSession& operator=(const THttpSession&) = delete;
 

@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TFaultCase{"errors_from_a_login", [](int login) { return ErrorFrom(login); }, {"C", "D"}, {}},
         TFaultCase{"errors_from_an_upload", [](int login) { return ErrorFrom(login + 1); }, {"C", "D"}, {}},
-        TFaultCase{"closes_at_a_login", [](int login) { return CloseAt(login, false); }, {"C"}, {}},
+        // The login went out on the connection that B's session left open; a
+        // login creates nothing, so it is sent again on a new connection.
+        TFaultCase{"closes_at_a_login", [](int login) { return CloseAt(login, false); }, {}, {}},
         TFaultCase{"closes_at_an_upload", [](int login) { return CloseAt(login + 1, false); }, {"C"}, {}},
         // The record was made before the connection dropped, so the account
         // stays ticked and the server turns the second attempt down as a duplicate.

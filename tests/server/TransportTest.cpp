@@ -150,6 +150,40 @@ TEST(NoRepeat, CreatingRequestIsSentOnceWhenTheConnectionDies)
     }
 }
 
+// A session that ends leaves its connection for the next one: the next login
+// goes out on it, without the first session's cookie. When the server has
+// dropped that connection by then, the login (which creates nothing) is sent
+// again on a new one.
+TEST(KeptConnections, NextSessionReusesTheConnectionButNotTheCookies)
+{
+    for (const bool dropped : {false, true}) {
+        DevServerFixture server(DevServerFixture::testVaultJson(), TTlsVariant::Good);
+        ASSERT_TRUE(LoggedIn(server)->Connected());
+        const auto first = server.requests();
+        ASSERT_EQ(first.size(), 1u);
+        if (dropped) {
+            vmrdev::TFaultSettings faults;
+            faults.closeAtRequest = 2;
+            server.setFaults(faults);
+        }
+
+        auto second = LoggedIn(server);
+        ASSERT_TRUE(second->Connected()) << second->ErrorMsg().toStdString();
+        EXPECT_TRUE(second->ExportAccount(DevServerFixture::kBoxId, TKeePass2VmrEntry("Kept"), false));
+        const auto all = server.requests();
+        ASSERT_EQ(all.size(), dropped ? 4u : 3u);
+        const auto& login = all[all.size() - 2];
+        EXPECT_EQ(login.path, all[0].path);
+        EXPECT_TRUE(login.cookies.empty());
+        EXPECT_FALSE(login.header("Cookie"));
+        if (dropped)
+            EXPECT_NE(login.remotePort, all[0].remotePort);
+        else
+            EXPECT_EQ(login.remotePort, all[0].remotePort);
+        EXPECT_EQ(server.records(DevServerFixture::kBoxId).size(), 1u);
+    }
+}
+
 TEST(Protocols, OnlyHttpAndHttps)
 {
     TVmr session("file:///etc/http", QString(), "u", "p");
