@@ -38,6 +38,12 @@ struct TImportRun::TJob
 
 namespace {
 
+std::int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool MeansKeyRefused(const TVmr& session)
 {
     return session.ErrorMsg().startsWith(QStringLiteral("m:AccessCodeValidator"));
@@ -229,14 +235,17 @@ void TImportRun::WorkerLoop()
             ++FRunning;
         }
         RunJob(*job);
+        bool last = false;
         {
             const std::lock_guard lock(FQueueMutex);
             --FRunning;
+            last = FRunning == 0 && FQueue.empty();
         }
         FQueueCond.notify_one();
         // The job is the run's again from here on.
         job->Done = true;
-        FWakeup.Notify();
+        if (last || SteadyNanoseconds() - FLastRound.load() >= std::chrono::nanoseconds(kRoundInterval).count())
+            FWakeup.Notify();
     }
 }
 
@@ -316,6 +325,11 @@ void TImportRun::AskAboutAbort(bool& aborted, bool stopping)
 {
     if (!FView.Aborted() || aborted || stopping)
         return;
+    {
+        // No account starts while the question is open; the loop lets them go on after a No.
+        const std::lock_guard lock(FQueueMutex);
+        FAllowed = 0;
+    }
     if (FView.ConfirmAbort(AbortQuestion())) {
         aborted = true;
         FCancel = true;
@@ -342,6 +356,8 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
             FView.ShowSlowDown(SlowDownText(FLastWait));
         }
         // Results are taken in list order, whatever order they came in.
+        if (!FJobs.empty() && FJobs.front()->Done)
+            FLastRound = SteadyNanoseconds();
         while (!FJobs.empty() && FJobs.front()->Done) {
             std::unique_ptr<TJob> job = std::move(FJobs.front());
             FJobs.erase(FJobs.begin());
@@ -362,8 +378,8 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
             FAllowed = governor.Current();
         }
         FQueueCond.notify_all();
-        // As many again wait in the queue, so a worker never waits for this thread.
-        while (!ending && next < accounts.size() && int(FJobs.size()) < 2 * governor.Current())
+        // More wait in the queue, so a worker never waits for this thread.
+        while (!ending && next < accounts.size() && int(FJobs.size()) < 2 * governor.Current() + kQueuedAhead)
             Start(int(next++), boxId, accounts);
         if (FJobs.empty() && (ending || next >= accounts.size()))
             break;

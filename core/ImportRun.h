@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -264,6 +266,15 @@ private:
     std::atomic<int> FLimitEvents{0};
     std::atomic<long long> FLastWait{0};
     std::vector<std::unique_ptr<TJob>> FJobs; // queued or in progress, in list order
+    // When the run's thread last took results, in steady-clock nanoseconds. A
+    // finished account wakes it only once kRoundInterval has passed since
+    // then, or when nothing else is under way: a fast server then costs one
+    // wake-up per round, not one per account, and the view's own bounded wait
+    // covers the rest. Enough accounts wait queued that no worker runs dry
+    // meanwhile.
+    std::atomic<std::int64_t> FLastRound{0};
+    static constexpr std::chrono::milliseconds kRoundInterval{4};
+    static constexpr int kQueuedAhead = 32;
 
     // The workers and their queue. A worker goes straight on to the next queued
     // account, so one session at a time costs no hand-over between threads.

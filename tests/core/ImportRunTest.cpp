@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -218,15 +220,32 @@ class ImportRunAbort : public testing::TestWithParam<TAbortCase>
 TEST_P(ImportRunAbort, OnYesNoNewAccountStarts)
 {
     const auto& c = GetParam();
-    DevServerFixture server;
+    // Logins slow enough that each account's result is taken before the next but one is sent.
+    vmrdev::TServerOptions options;
+    options.loginCost = std::chrono::milliseconds(40);
+    DevServerFixture server(DevServerFixture::testVaultJson(), options);
     TFakeImportView view;
     LogInAsAlice(view, server, QStringLiteral("Personal"));
     view.abortDuring = c.abortDuring;
     view.abortAnswers = c.answers;
+    const auto logins = [&] {
+        const auto sent = server.requests();
+        return std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.path == "/api/login"; });
+    };
+    // While the question is open no account starts. The one already started
+    // may go on: its login is recorded once the server has spent its cost.
+    std::vector<std::pair<long, long>> loginsWhileAsked;
+    view.onAbortQuestion = [&] {
+        const long before = logins();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        loginsWhileAsked.emplace_back(before, logins());
+    };
     const QStringList titles = {"A", "B", "C", "D"};
     auto accounts = MakeAccounts(titles);
 
     const auto result = RunImport(view, accounts);
+    for (const auto& [before, after] : loginsWhileAsked)
+        EXPECT_LE(after, before + 1);
 
     EXPECT_EQ(result.Outcome, c.broken ? TImportOutcome::AbortedByUser : TImportOutcome::Finished);
     const Names stored = StoredNames(server, DevServerFixture::kBoxId);
