@@ -205,7 +205,10 @@ void ImportWindowTest::confirmation_data()
 void ImportWindowTest::confirmation()
 {
     QFETCH(bool, yes);
-    DevServerFixture server;
+    // Logins slow enough that each account's result is shown before the next but one is sent.
+    vmrdev::TServerOptions options;
+    options.loginCost = std::chrono::milliseconds(40);
+    DevServerFixture server(DevServerFixture::testVaultJson(), options);
     TWindowsUnderTest windows;
     TMainWin4Csv& main = *windows.main;
     Prepare(windows, server);
@@ -318,7 +321,10 @@ void ImportWindowTest::abort_data()
 void ImportWindowTest::abort()
 {
     QFETCH(bool, yes);
-    DevServerFixture server;
+    // Logins slow enough that each account's result is shown before the next but one is sent.
+    vmrdev::TServerOptions options;
+    options.loginCost = std::chrono::milliseconds(40);
+    DevServerFixture server(DevServerFixture::testVaultJson(), options);
     TWindowsUnderTest windows;
     TMainWin4Csv& main = *windows.main;
     Prepare(windows, server);
