@@ -51,6 +51,11 @@ bool MeansKeyRefused(const TVmr& session)
 
 } // namespace
 
+bool TImportRun::MayStopTheRun(const TJob& job)
+{
+    return job.KeyRefused || job.Unreachable;
+}
+
 TImportRun::TImportRun(IImportView& view) : FView(view)
 {
     // Called on a worker thread: only atomics, and a wake-up for the run.
@@ -227,7 +232,7 @@ void TImportRun::WorkerLoop()
         TJob* job = nullptr;
         {
             std::unique_lock lock(FQueueMutex);
-            FQueueCond.wait(lock, [this] { return FClosing || (!FQueue.empty() && FRunning < FAllowed); });
+            FQueueCond.wait(lock, [this] { return FClosing || (!FQueue.empty() && FRunning < FAllowed && !FHold); });
             if (FQueue.empty() || FRunning >= FAllowed)
                 return;
             job = FQueue.front();
@@ -235,16 +240,19 @@ void TImportRun::WorkerLoop()
             ++FRunning;
         }
         RunJob(*job);
+        const bool mayStop = MayStopTheRun(*job);
         bool last = false;
         {
             const std::lock_guard lock(FQueueMutex);
             --FRunning;
             last = FRunning == 0 && FQueue.empty();
+            FHold = FHold || mayStop;
         }
         FQueueCond.notify_one();
         // The job is the run's again from here on.
         job->Done = true;
-        if (last || SteadyNanoseconds() - FLastRound.load() >= std::chrono::nanoseconds(kRoundInterval).count())
+        if (last || mayStop ||
+            SteadyNanoseconds() - FLastRound.load() >= std::chrono::nanoseconds(kRoundInterval).count())
             FWakeup.Notify();
     }
 }
@@ -319,6 +327,7 @@ void TImportRun::JoinAll(TAccountList* accounts)
     const std::lock_guard lock(FQueueMutex);
     FClosing = false;
     FRunning = 0;
+    FHold = false;
 }
 
 void TImportRun::AskAboutAbort(bool& aborted, bool stopping)
@@ -374,8 +383,11 @@ std::optional<QString> TImportRun::ImportAll(int boxId, TAccountList& accounts, 
         AskAboutAbort(aborted, stop.has_value());
         const bool ending = aborted || stop;
         {
+            const bool hold = std::any_of(FJobs.begin(), FJobs.end(),
+                                          [](const auto& job) { return job->Done && MayStopTheRun(*job); });
             const std::lock_guard lock(FQueueMutex);
             FAllowed = governor.Current();
+            FHold = hold;
         }
         FQueueCond.notify_all();
         // More wait in the queue, so a worker never waits for this thread.

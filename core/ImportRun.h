@@ -235,6 +235,8 @@ private:
     // FAllowed are in progress.
     void WorkerLoop();
     void RunJob(TJob& job);
+    // A result that may end the run once it is taken: until then no account starts.
+    static bool MayStopTheRun(const TJob& job);
     // On the job's own thread: what one account costs.
     static void Work(TJob& job, int boxId, const std::atomic<bool>& cancel);
     // Takes a finished job's result; the reason when the run must stop.
@@ -283,6 +285,8 @@ private:
     std::deque<TJob*> FQueue;
     int FRunning = 0;
     int FAllowed = 1;
+    // Set by a result that may stop the run, until the run's thread has taken it.
+    bool FHold = false;
     bool FClosing = false;
     std::vector<std::thread> FWorkers;
 };
