@@ -64,8 +64,6 @@ public:
                 FIdle.pop_back();
             }
         }
-        if (easy)
-            curl_easy_reset(easy.get());
         return easy;
     }
 

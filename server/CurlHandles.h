@@ -90,7 +90,9 @@ CURLSH* SharedTlsSessions();
 // settings, so any handle serves any session.
 //
 // A handle given back here must have no pointers into its old owner left set.
-// One taken comes with every option back at its default; cookies survive
-// libcurl's reset, so the taker clears them. Empty when none is kept.
+// One taken still has its last owner's options and cookies: the taker sets
+// every option it relies on and clears the cookies. (curl_easy_reset would
+// lose track of the cookie engine's list in libcurl 7.88 and leak it.) Empty
+// when none is kept.
 TCurlEasy TakeIdleHandle();
 void KeepIdleHandle(TCurlEasy easy);

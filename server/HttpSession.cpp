@@ -3,6 +3,7 @@
 #include "server/TransferFailure.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -127,22 +128,44 @@ int RewindUpload(void* user, curl_off_t offset, int origin)
     return CURL_SEEKFUNC_OK;
 }
 
+// libcurl's built-in CA file and folder, as a new handle has them.
+const std::pair<QByteArray, QByteArray>& CurlDefaultCaFiles()
+{
+    static const std::pair<QByteArray, QByteArray> defaults = [] {
+        std::pair<QByteArray, QByteArray> found;
+        const TCurlEasy easy(curl_easy_init());
+        char* file = nullptr;
+        char* path = nullptr;
+        if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file)
+            found.first = file;
+        if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAPATH, &path) == CURLE_OK && path)
+            found.second = path;
+        return found;
+    }();
+    return defaults;
+}
+
 } // namespace
 
 THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(options.MaxReplyBytes)
 {
     EnsureCurlGlobalInit();
     FEasy = TakeIdleHandle();
-    if (!FEasy)
+    const bool kept = bool(FEasy);
+    if (!kept)
         FEasy.reset(curl_easy_init());
     if (!FEasy)
         return;
     CURL* easy = FEasy.get();
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, FErrorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-    // A fresh session: nothing of an earlier login on a kept handle goes along.
-    curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+    if (kept) {
+        // A fresh session takes nothing of an earlier login along.
+        curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+    } else {
+        // Cookies in memory only.
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -155,15 +178,16 @@ THttpSession::THttpSession(const TTransferOptions& options) : FMaxReplyBytes(opt
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (CURLSH* share = SharedTlsSessions())
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    // Both are always named, libcurl's defaults included: a kept handle still
+    // holds the files of its last session.
     const TTrustStore trust = ChooseTrustStore(options.CaFile);
-    if (!trust.CaFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, trust.CaFile.toLocal8Bit().constData());
-    if (trust.OnlyCaFile) {
-        // Only the given CAs: the system's folder of certificates is not consulted.
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    } else if (!trust.CaPath.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_CAPATH, trust.CaPath.toLocal8Bit().constData());
-    }
+    const QByteArray caFile = trust.CaFile.isEmpty() ? CurlDefaultCaFiles().first : trust.CaFile.toLocal8Bit();
+    // With OnlyCaFile, only the given CAs: the system's folder of certificates is not consulted.
+    const QByteArray caPath = trust.OnlyCaFile         ? QByteArray()
+                              : trust.CaPath.isEmpty() ? CurlDefaultCaFiles().second
+                                                       : trust.CaPath.toLocal8Bit();
+    curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, caPath.isEmpty() ? nullptr : caPath.constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options.LowSpeedBytes);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.LowSpeedSeconds);
