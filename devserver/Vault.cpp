@@ -267,8 +267,10 @@ void TVault::indexRecordNames()
         }
         if (const Value* records = recordsOf(box)) {
             for (const auto& record : records->GetArray()) {
-                auto fields = record.IsObject() ? record.FindMember("fields") : record.MemberEnd();
-                if (record.IsObject() && fields != record.MemberEnd()) {
+                if (!record.IsObject()) {
+                    continue;
+                }
+                if (auto fields = record.FindMember("fields"); fields != record.MemberEnd()) {
                     FRecordNames.insert(
                         recordNameKey(boxId, memberText(record, "kind"), memberText(fields->value, "name")));
                 }

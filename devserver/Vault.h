@@ -4,8 +4,8 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 

@@ -26,7 +26,6 @@ public:
 
     CURL* get() const { return FHandle; }
     explicit operator bool() const { return FHandle != nullptr; }
-    CURL* release() { return std::exchange(FHandle, nullptr); }
     void reset(CURL* handle = nullptr)
     {
         if (FHandle)

@@ -205,10 +205,7 @@ void ImportWindowTest::confirmation_data()
 void ImportWindowTest::confirmation()
 {
     QFETCH(bool, yes);
-    // Logins slow enough that each account's result is shown before the next but one is sent.
-    vmrdev::TServerOptions options;
-    options.loginCost = std::chrono::milliseconds(40);
-    DevServerFixture server(DevServerFixture::testVaultJson(), options);
+    DevServerFixture server;
     TWindowsUnderTest windows;
     TMainWin4Csv& main = *windows.main;
     Prepare(windows, server);

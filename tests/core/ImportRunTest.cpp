@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
