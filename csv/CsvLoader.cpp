@@ -124,11 +124,11 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
     // and the list are sized for the whole file, so that they need not grow on
     // the way. The device has read at least as far as the records: the estimate
     // falls short rather than over.
-    const auto reserveFor = [&](const QIODevice& source) {
-        const qint64 read = source.pos();
-        if (source.isSequential() || read <= 0 || source.size() <= read)
+    const auto reserveFor = [&](const TTextReader& source) {
+        const qint64 read = source.DevicePos();
+        if (source.DeviceSize() < 0 || read <= 0 || source.DeviceSize() <= read)
             return;
-        const double estimate = double(source.size()) / double(read) * double(kSizingRows);
+        const double estimate = double(source.DeviceSize()) / double(read) * double(kSizingRows);
         const auto records = std::size_t(std::min(estimate, double(last - first + 1)));
         names.Reserve(records);
         made.reserve(records);
@@ -165,7 +165,7 @@ bool LoadCsvAccounts(QIODevice& device, const QString& fileName, TCsvParamRec& p
             if (++row > kMaxCsvRows)
                 TooManyCsvLines();
             if (row == kSizingRows && scanning())
-                reserveFor(device);
+                reserveFor(reader);
             if (separator.isNull() && !text.isEmpty())
                 separator = DetectCsvSeparator(text);
             if (!scanning())

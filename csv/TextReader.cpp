@@ -10,6 +10,10 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -43,6 +47,125 @@ class TCsvDecoder : public QStringDecoder
 public:
     explicit TCsvDecoder(QStringDecoder&& decoder) : QStringDecoder(std::move(decoder)) {}
     bool Incomplete() const { return state.remainingChars != 0; }
+};
+
+// Reads the device block by block and decodes each block on a thread of its
+// own, a few blocks ahead of the one taken, so that the thread making lines
+// and records of the text does not wait for either. It stops after the end of
+// the data or a read error. The taker finds a read error, a fault in the text
+// and the end in the block they come with, and reports them when it gets
+// there, as if it had read the block itself.
+class TBlockDecoder
+{
+public:
+    struct TBlock
+    {
+        QByteArray Bytes;
+        std::vector<char16_t> Text; // only the first Length units are the block's
+        qsizetype Length = 0;
+        qint64 Got = 0;          // bytes read; 0 at the end of the data, -1 for a read error
+        QString ReadError;       // the device's reason when Got is -1
+        bool Failed = false;     // the decoder met bytes that are not valid text
+        bool Incomplete = false; // a multi-byte sequence or UTF-16 unit waits for its end
+    };
+
+    TBlockDecoder(QIODevice& device, QStringDecoder&& decoder)
+        : FDevice(device), FDecoder(std::move(decoder)), FThread([this] { Run(); })
+    {
+    }
+    ~TBlockDecoder()
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            FStop = true;
+        }
+        FRoom.notify_one();
+        FThread.join();
+    }
+    TBlockDecoder(const TBlockDecoder&) = delete;
+    TBlockDecoder& operator=(const TBlockDecoder&) = delete;
+
+    // The next block, once it is decoded.
+    TBlock Take()
+    {
+        std::unique_lock lock(FMutex);
+        FReadyOne.wait(lock, [this] { return !FReady.empty(); });
+        TBlock block = std::move(FReady.front());
+        FReady.pop_front();
+        lock.unlock();
+        FRoom.notify_one();
+        return block;
+    }
+    // A block taken and done with, whose buffers the next blocks reuse.
+    void GiveBack(TBlock&& block)
+    {
+        const std::lock_guard lock(FMutex);
+        FSpare.push_back(std::move(block));
+    }
+
+private:
+    // Blocks decoded and not yet taken: enough that a short stall on either
+    // side does not stop the other, few enough that the memory does not show.
+    static constexpr std::size_t kAhead = 4;
+
+    void Run()
+    {
+        for (;;) {
+            TBlock block;
+            {
+                std::unique_lock lock(FMutex);
+                FRoom.wait(lock, [this] { return FStop || FReady.size() < kAhead; });
+                if (FStop)
+                    return;
+                if (!FSpare.empty()) {
+                    block = std::move(FSpare.back());
+                    FSpare.pop_back();
+                }
+            }
+            const bool last = Decode(block);
+            {
+                const std::lock_guard lock(FMutex);
+                FReady.push_back(std::move(block));
+            }
+            FReadyOne.notify_one();
+            if (last)
+                return;
+        }
+    }
+    // Reads and decodes one block; true when nothing is to follow it.
+    bool Decode(TBlock& block)
+    {
+        block.Bytes.resize(kBlockBytes);
+        block.Got = FDevice.read(block.Bytes.data(), kBlockBytes);
+        if (block.Got <= 0) {
+            if (block.Got < 0)
+                block.ReadError = FDevice.errorString();
+            block.Length = 0;
+            block.Failed = false;
+            block.Incomplete = FDecoder.Incomplete();
+            return true;
+        }
+        const auto needed = size_t(FDecoder.requiredSpace(block.Got));
+        if (block.Text.size() < needed)
+            block.Text.resize(needed);
+        const QChar* end = FDecoder.appendToBuffer(reinterpret_cast<QChar*>(block.Text.data()),
+                                                   QByteArrayView(block.Bytes.constData(), block.Got));
+        block.Length = reinterpret_cast<const char16_t*>(end) - block.Text.data();
+        block.Failed = FDecoder.hasError();
+        block.Incomplete = FDecoder.Incomplete();
+        return false;
+    }
+
+    QIODevice& FDevice;
+    TCsvDecoder FDecoder;
+    std::mutex FMutex;
+    std::condition_variable FReadyOne; // a block was decoded
+    std::condition_variable FRoom;     // a block was taken, or the reader is done
+    std::deque<TBlock> FReady;
+    std::vector<TBlock> FSpare;
+    bool FStop = false;
+    // Last: it starts once everything it uses is made.
+    std::thread FThread;
 };
 
 TCodePage DecideCodePage(QIODevice& device, TCodePage chosen)
@@ -81,8 +204,9 @@ TCodePage DecideCodePage(QIODevice& device, TCodePage chosen)
     return check.Incomplete() ? TCodePage::cpDefault : TCodePage::cpUTF8;
 }
 
-TTextReader::TTextReader(QIODevice& device, TCodePage codePage) : FDevice(&device)
+TTextReader::TTextReader(QIODevice& device, TCodePage codePage)
 {
+    QIODevice* source = &device;
     if (codePage != TCodePage::cpUTF8 && codePage != TCodePage::cpUTF16) {
         if (device.isSequential()) {
             // The decision reads the data twice; a pipe is read into memory once.
@@ -90,12 +214,14 @@ TTextReader::TTextReader(QIODevice& device, TCodePage codePage) : FDevice(&devic
             held->setData(device.readAll());
             held->open(QIODevice::ReadOnly);
             FHeld = std::move(held);
-            FDevice = FHeld.get();
+            source = FHeld.get();
         }
-        codePage = DecideCodePage(*FDevice, codePage);
+        codePage = DecideCodePage(*source, codePage);
     }
     FCodePage = codePage;
-    FDecoder = std::make_unique<TCsvDecoder>(CsvDecoder(codePage));
+    FDevicePos = source->pos();
+    FDeviceSize = source->isSequential() ? -1 : source->size();
+    FAhead = std::make_unique<TBlockDecoder>(*source, CsvDecoder(codePage));
 }
 
 TTextReader::~TTextReader() = default;
@@ -169,44 +295,49 @@ void TTextReader::Fill()
     FPos = 0;
     const qsizetype before = FEnd;
     while (!FDeviceDone && FEnd == before) {
-        FBlock.resize(kBlockBytes);
-        const qint64 got = FDevice->read(FBlock.data(), kBlockBytes);
-        if (got < 0)
-            throw EFileError(ReadErrorMessage(FDevice->errorString()));
-        if (got == 0) {
+        TBlockDecoder::TBlock block = FAhead->Take();
+        if (block.Got < 0)
+            throw EFileError(ReadErrorMessage(block.ReadError));
+        if (block.Got == 0) {
             FDeviceDone = true;
-            if (FCodePage == TCodePage::cpUTF8 && FDecoder->Incomplete())
+            if (FCodePage == TCodePage::cpUTF8 && block.Incomplete)
                 throw EEncodingError(kIncompleteUtf8Fault);
-            if (FCodePage == TCodePage::cpUTF16 && FDecoder->Incomplete())
+            if (FCodePage == TCodePage::cpUTF16 && block.Incomplete)
                 throw EEncodingError(kOddUtf16Fault);
             if (FCodePage == TCodePage::cpUTF16 && FPendingHigh)
                 FailAt(kUnpairedSurrogateFault, FEnd - 1);
             break;
         }
+        const qint64 got = block.Got;
+        FDevicePos += got;
         const qsizetype old = FEnd;
-        const auto needed = size_t(old + FDecoder->requiredSpace(got));
+        const auto needed = size_t(old + block.Length);
         if (FText.size() < needed)
             FText.resize(std::max(needed, FText.size() * 2));
-        const QChar* end = FDecoder->appendToBuffer(reinterpret_cast<QChar*>(FText.data() + old),
-                                                    QByteArrayView(FBlock.constData(), got));
-        FEnd = reinterpret_cast<const char16_t*>(end) - FText.data();
+        std::copy_n(block.Text.data(), block.Length, FText.data() + old);
+        FEnd = old + block.Length;
+        // The block's bytes stay for locating a fault in them; the ones they replace go back.
+        FBlock.swap(block.Bytes);
+        const bool failed = block.Failed;
+        const bool incomplete = block.Incomplete;
+        FAhead->GiveBack(std::move(block));
         if (FCodePage == TCodePage::cpUTF8)
-            CheckUtf8(old, got);
+            CheckUtf8(old, got, failed, incomplete);
         if (FCodePage == TCodePage::cpUTF16)
             CheckSurrogates(old);
     }
 }
 
-void TTextReader::CheckUtf8(qsizetype blockText, qsizetype count)
+void TTextReader::CheckUtf8(qsizetype blockText, qsizetype count, bool failed, bool incomplete)
 {
-    if (FDecoder->hasError()) {
+    if (failed) {
         // The decoder marks the fault with U+FFFD, which the file may also hold
         // as a character of its own: the fault's place comes from the bytes.
         if (const qsizetype fault = Utf8FaultIn(count); fault >= 0)
             FailAtByte(kInvalidUtf8Fault, blockText, fault);
         FailAt(kInvalidUtf8Fault, std::find(FText.begin() + blockText, FText.begin() + FEnd, u'\uFFFD') - FText.begin());
     }
-    if (!FDecoder->Incomplete()) {
+    if (!incomplete) {
         FCarried.clear();
         return;
     }

@@ -14,7 +14,7 @@
 
 class QFile;
 class QIODevice;
-class TCsvDecoder;
+class TBlockDecoder;
 
 // The encoding a file is read in. UTF-8 and UTF-16 LE stay as chosen. For any
 // other choice the file decides, as a whole: a UTF-8 byte-order mark gives
@@ -23,8 +23,9 @@ class TCsvDecoder;
 // allow seeking; it is left where it was.
 TCodePage DecideCodePage(QIODevice& device, TCodePage chosen);
 
-// Reads lines of text from a device, decoding block by block as it goes.
-// UTF-8 and UTF-16 LE are decoded strictly: bytes that are not valid text throw
+// Reads lines of text from a device, decoding block by block as it goes: a
+// thread of its own reads and decodes a few blocks ahead of the lines asked
+// for, and touches the device until the reader is destroyed. UTF-8 and UTF-16 LE are decoded strictly: bytes that are not valid text throw
 // EEncodingError with the decoder's message. The system's ANSI code page decodes
 // every byte; it is used only when DecideCodePage gives it. A byte-order mark of
 // the encoding read at the very start is skipped. Lines end at CR LF, LF or a
@@ -49,6 +50,11 @@ public:
     bool EndOfStream();
     // The encoding the data is read in.
     TCodePage CodePage() const { return FCodePage; }
+    // Where in the device the data handed to the lines so far ends, and the
+    // device's size (-1 when it has none). The device itself is the read-ahead
+    // thread's to use while the reader lives.
+    qint64 DevicePos() const { return FDevicePos; }
+    qint64 DeviceSize() const { return FDeviceSize; }
 
     // Calls add(QStringView) for every line of the data, as a CSV document reads
     // them: an empty line read when no data remains is not a line.
@@ -63,8 +69,9 @@ public:
 
 private:
     void Fill();
-    // Throws for invalid UTF-8 in the block just decoded (count bytes, their text from blockText on).
-    void CheckUtf8(qsizetype blockText, qsizetype count);
+    // Throws for invalid UTF-8 in the block just decoded (count bytes, their text from blockText on);
+    // failed and incomplete are the decoder's state after the block.
+    void CheckUtf8(qsizetype blockText, qsizetype count, bool failed, bool incomplete);
     void CheckSurrogates(qsizetype from);
     // Where in FBlock's first count bytes the first invalid UTF-8 byte is, or -1.
     qsizetype Utf8FaultIn(qsizetype count) const;
@@ -76,11 +83,12 @@ private:
     [[noreturn]] static void Fail(const QString& what, std::int64_t line);
     QStringView Return(qsizetype start, qsizetype end);
 
-    QIODevice* FDevice;
     std::unique_ptr<QIODevice> FHeld; // the data of a sequential device, read at once
     TCodePage FCodePage;
-    std::unique_ptr<TCsvDecoder> FDecoder;
-    QByteArray FBlock;
+    qint64 FDevicePos = 0;
+    qint64 FDeviceSize = -1;
+    std::unique_ptr<TBlockDecoder> FAhead;
+    QByteArray FBlock; // the bytes of the block decoded last
     // The bytes of a UTF-8 sequence that the blocks read so far left unfinished.
     QByteArray FCarried;
     // Decoded characters; those from FPos to FEnd are not returned yet. A plain

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace {
 
 struct LinesCase
@@ -144,6 +146,74 @@ INSTANTIATE_TEST_SUITE_P(
                      TCodePage::cpUTF16, "Unpaired UTF-16 surrogate in line 1"},
         BadBytesCase{"lone low surrogate", Utf16Le(QStringLiteral("a\r\nb\r\n")) + QByteArray("\x00\xDC", 2),
                      TCodePage::cpUTF16, "Unpaired UTF-16 surrogate in line 3"}));
+
+// A device whose reads fail once the first limit bytes are given out.
+class TFailingDevice : public QIODevice
+{
+public:
+    TFailingDevice(QByteArray data, qint64 limit) : FData(std::move(data)), FLimit(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* to, qint64 most) override
+    {
+        if (FGiven >= FLimit) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 count = std::min({most, FLimit - FGiven, qint64(FData.size()) - FGiven});
+        std::copy_n(FData.constData() + FGiven, count, to);
+        FGiven += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FLimit;
+    qint64 FGiven = 0;
+};
+
+TEST(TextReaderDevice, ReadErrorComesAfterTheLinesBeforeIt)
+{
+    // Blocks are read ahead of the lines asked for: the error must still come
+    // only once every line before it was returned.
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "line " + QByteArray::number(i) + "\n";
+    // Cut in the middle of a line, which is then not returned.
+    const qsizetype cut = bytes.indexOf('\n', bytes.size() / 2) + 4;
+    TFailingDevice device(bytes, cut);
+    TTextReader reader(device, TCodePage::cpUTF8);
+    int lines = 0;
+    try {
+        reader.ReadLines([&](QStringView line) {
+            EXPECT_EQ(line, QStringLiteral("line %1").arg(lines));
+            ++lines;
+        });
+        FAIL() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Cannot read the file. Input/output error"));
+    }
+    EXPECT_EQ(lines, bytes.left(cut).count('\n'));
+}
+
+TEST(TextReaderDevice, StopsReadingWhenLeftEarly)
+{
+    QByteArray bytes(8 << 20, 'x');
+    bytes[3] = '\n';
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    {
+        TTextReader reader(buffer, TCodePage::cpUTF8);
+        EXPECT_EQ(reader.ReadLine(), QStringLiteral("xxx"));
+    }
+    // Only a few blocks were read ahead of the line.
+    EXPECT_LT(buffer.pos(), 1 << 20);
+}
 
 TEST(CsvFileLoad, LoadFromReaderStoresEveryLine)
 {
