@@ -4,7 +4,10 @@
 // connection rules (a new handle per account, the login's connection reused for
 // the record, TLS sessions resumed from a shared cache), and the same loop with
 // a fresh connection for the creating request (the other way to keep libcurl
-// from repeating it), for comparison. The variants take turns in rounds.
+// from repeating it), for comparison. Then the same requests on one and on four
+// threads that keep their handles: how much more this machine gives four
+// threads of bare libcurl against the server beside them. The variants take
+// turns in rounds.
 //
 //   bench_server_upload URL CAFILE USER ACCESSKEY BOXID COUNT   (password in VMR_PASSWORD)
 
@@ -15,7 +18,9 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,44 +101,98 @@ long Post(CURL* easy, const std::string& url, curl_slist* headers, const QByteAr
     return status;
 }
 
+// The header lines of the two requests.
+struct THeaders
+{
+    curl_slist* Login = nullptr;
+    curl_slist* Api = nullptr;
+
+    explicit THeaders(const TSetup& setup)
+    {
+        const std::string code = "VMR-Access-Code: " + setup.AccessKey.toStdString();
+        for (const char* h : {"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Expect:"})
+            Login = curl_slist_append(Login, h);
+        for (const char* h : {"Accept: */*", code.c_str(), "Expect:", "Content-Type:"})
+            Api = curl_slist_append(Api, h);
+    }
+    ~THeaders()
+    {
+        curl_slist_free_all(Login);
+        curl_slist_free_all(Api);
+    }
+    THeaders(const THeaders&) = delete;
+    THeaders& operator=(const THeaders&) = delete;
+};
+
+CURL* NewHandle(const std::string& ca, CURLSH* share)
+{
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    if (!ca.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+    return easy;
+}
+
+// One account's login and record on the handle; true when the record was created.
+bool UploadRaw(CURL* easy, const TSetup& setup, const THeaders& headers, const char* run, int i, bool freshForCreate)
+{
+    const std::string base = TVmr::NormalizeURL(setup.Url, true).toStdString();
+    const QByteArray login = FormBody({{"login", setup.User}, {"password", setup.Password}});
+    const long loginStatus = Post(easy, base + "api/login", headers.Login, login, false);
+    if (loginStatus != 303 && loginStatus != 200)
+        return false;
+    const long status = Post(easy, base + "safe/boxes/" + std::to_string(setup.BoxId) + "/records/account",
+                             headers.Api, TVmr::AccountToJSON(*Account(run, i)), freshForCreate);
+    return status >= 200 && status <= 299;
+}
+
 // The same requests as a session makes, with nothing around them.
 int RunRaw(const TSetup& setup, const char* run, bool freshForCreate, CURLSH* share)
 {
-    const std::string base = TVmr::NormalizeURL(setup.Url, true).toStdString();
+    const THeaders headers(setup);
     const std::string ca = setup.CaFile.toStdString();
-    const QByteArray login = FormBody({{"login", setup.User}, {"password", setup.Password}});
-    const std::string code = "VMR-Access-Code: " + setup.AccessKey.toStdString();
-    curl_slist* loginHeaders = nullptr;
-    for (const char* h : {"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Expect:"})
-        loginHeaders = curl_slist_append(loginHeaders, h);
-    curl_slist* apiHeaders = nullptr;
-    for (const char* h : {"Accept: */*", code.c_str(), "Expect:", "Content-Type:"})
-        apiHeaders = curl_slist_append(apiHeaders, h);
-
     int ok = 0;
     for (int i = 0; i < setup.Count; ++i) {
-        CURL* easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_SHARE, share);
-        if (!ca.empty()) {
-            curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
-            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-        }
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-        const long loginStatus = Post(easy, base + "api/login", loginHeaders, login, false);
-        if (loginStatus == 303 || loginStatus == 200) {
-            const long status = Post(easy, base + "safe/boxes/" + std::to_string(setup.BoxId) + "/records/account",
-                                     apiHeaders, TVmr::AccountToJSON(*Account(run, i)), freshForCreate);
-            ok += status >= 200 && status <= 299 ? 1 : 0;
-        }
+        CURL* easy = NewHandle(ca, share);
+        ok += UploadRaw(easy, setup, headers, run, i, freshForCreate) ? 1 : 0;
         curl_easy_cleanup(easy);
     }
-    curl_slist_free_all(loginHeaders);
-    curl_slist_free_all(apiHeaders);
+    return ok;
+}
+
+// The same requests on threads that each keep one handle, and so its
+// connection, from account to account with the cookies cleared in between, as
+// the import run's sessions do: what several threads gain on this machine with
+// nothing of the program around them.
+int RunRawThreads(const TSetup& setup, const char* run, int threads)
+{
+    const THeaders headers(setup);
+    const std::string ca = setup.CaFile.toStdString();
+    std::atomic<int> next{0};
+    std::atomic<int> ok{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            // No shared TLS session cache: the share handle has no locks, and a
+            // kept connection needs no resumption anyway.
+            CURL* easy = NewHandle(ca, nullptr);
+            for (int i = next++; i < setup.Count; i = next++) {
+                curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+                ok += UploadRaw(easy, setup, headers, run, i, false) ? 1 : 0;
+            }
+            curl_easy_cleanup(easy);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
     return ok;
 }
 
@@ -200,6 +259,10 @@ int main(int argc, char** argv)
          [&](int r) { return RunRaw(round, tag("raw", r).c_str(), false, share); }},
         {"raw libcurl, fresh connection for the record",
          [&](int r) { return RunRaw(round, tag("fresh", r).c_str(), true, share); }},
+        {"raw libcurl, kept handle, 1 thread",
+         [&](int r) { return RunRawThreads(round, tag("raw1", r).c_str(), 1); }},
+        {"raw libcurl, kept handles, 4 threads",
+         [&](int r) { return RunRawThreads(round, tag("raw4", r).c_str(), 4); }},
     };
     RunInTurns(variants, kRounds);
 
@@ -213,6 +276,9 @@ int main(int argc, char** argv)
     std::printf("TVmr / raw: %.2f   (targets: >= 500 accounts/s and >= 0.80)\n", session / raw);
     std::printf("a fresh connection for each record instead would cost %.0f%% of the raw rate\n",
                 100.0 * (1.0 - fresh / raw));
+    // Client and server share this machine's cores: what four threads of bare
+    // libcurl gain over one bounds what four sessions can gain over one.
+    std::printf("raw libcurl with kept handles, 4 threads / 1 thread: %.2f\n", variants[4].Rate() / variants[3].Rate());
     curl_share_cleanup(share);
     curl_global_cleanup();
     return 0;
