@@ -17,14 +17,14 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <atomic>
-#include <functional>
-#include <thread>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,27 +101,32 @@ long Post(CURL* easy, const std::string& url, curl_slist* headers, const QByteAr
     return status;
 }
 
-// The header lines of the two requests.
-struct THeaders
+// What every account's two requests share: the server's address, the login's
+// body and the header lines of each, made once per run.
+struct TRawRequests
 {
-    curl_slist* Login = nullptr;
-    curl_slist* Api = nullptr;
+    std::string Base;
+    QByteArray Login;
+    curl_slist* LoginHeaders = nullptr;
+    curl_slist* ApiHeaders = nullptr;
 
-    explicit THeaders(const TSetup& setup)
+    explicit TRawRequests(const TSetup& setup)
+        : Base(TVmr::NormalizeURL(setup.Url, true).toStdString()),
+          Login(FormBody({{"login", setup.User}, {"password", setup.Password}}))
     {
         const std::string code = "VMR-Access-Code: " + setup.AccessKey.toStdString();
         for (const char* h : {"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Expect:"})
-            Login = curl_slist_append(Login, h);
+            LoginHeaders = curl_slist_append(LoginHeaders, h);
         for (const char* h : {"Accept: */*", code.c_str(), "Expect:", "Content-Type:"})
-            Api = curl_slist_append(Api, h);
+            ApiHeaders = curl_slist_append(ApiHeaders, h);
     }
-    ~THeaders()
+    ~TRawRequests()
     {
-        curl_slist_free_all(Login);
-        curl_slist_free_all(Api);
+        curl_slist_free_all(LoginHeaders);
+        curl_slist_free_all(ApiHeaders);
     }
-    THeaders(const THeaders&) = delete;
-    THeaders& operator=(const THeaders&) = delete;
+    TRawRequests(const TRawRequests&) = delete;
+    TRawRequests& operator=(const TRawRequests&) = delete;
 };
 
 CURL* NewHandle(const std::string& ca, CURLSH* share)
@@ -142,27 +147,26 @@ CURL* NewHandle(const std::string& ca, CURLSH* share)
 }
 
 // One account's login and record on the handle; true when the record was created.
-bool UploadRaw(CURL* easy, const TSetup& setup, const THeaders& headers, const char* run, int i, bool freshForCreate)
+bool UploadRaw(CURL* easy, const TSetup& setup, const TRawRequests& requests, const char* run, int i,
+               bool freshForCreate)
 {
-    const std::string base = TVmr::NormalizeURL(setup.Url, true).toStdString();
-    const QByteArray login = FormBody({{"login", setup.User}, {"password", setup.Password}});
-    const long loginStatus = Post(easy, base + "api/login", headers.Login, login, false);
+    const long loginStatus = Post(easy, requests.Base + "api/login", requests.LoginHeaders, requests.Login, false);
     if (loginStatus != 303 && loginStatus != 200)
         return false;
-    const long status = Post(easy, base + "safe/boxes/" + std::to_string(setup.BoxId) + "/records/account",
-                             headers.Api, TVmr::AccountToJSON(*Account(run, i)), freshForCreate);
+    const long status = Post(easy, requests.Base + "safe/boxes/" + std::to_string(setup.BoxId) + "/records/account",
+                             requests.ApiHeaders, TVmr::AccountToJSON(*Account(run, i)), freshForCreate);
     return status >= 200 && status <= 299;
 }
 
 // The same requests as a session makes, with nothing around them.
 int RunRaw(const TSetup& setup, const char* run, bool freshForCreate, CURLSH* share)
 {
-    const THeaders headers(setup);
+    const TRawRequests requests(setup);
     const std::string ca = setup.CaFile.toStdString();
     int ok = 0;
     for (int i = 0; i < setup.Count; ++i) {
         CURL* easy = NewHandle(ca, share);
-        ok += UploadRaw(easy, setup, headers, run, i, freshForCreate) ? 1 : 0;
+        ok += UploadRaw(easy, setup, requests, run, i, freshForCreate) ? 1 : 0;
         curl_easy_cleanup(easy);
     }
     return ok;
@@ -174,7 +178,7 @@ int RunRaw(const TSetup& setup, const char* run, bool freshForCreate, CURLSH* sh
 // nothing of the program around them.
 int RunRawThreads(const TSetup& setup, const char* run, int threads)
 {
-    const THeaders headers(setup);
+    const TRawRequests requests(setup);
     const std::string ca = setup.CaFile.toStdString();
     std::atomic<int> next{0};
     std::atomic<int> ok{0};
@@ -186,7 +190,7 @@ int RunRawThreads(const TSetup& setup, const char* run, int threads)
             CURL* easy = NewHandle(ca, nullptr);
             for (int i = next++; i < setup.Count; i = next++) {
                 curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
-                ok += UploadRaw(easy, setup, headers, run, i, false) ? 1 : 0;
+                ok += UploadRaw(easy, setup, requests, run, i, false) ? 1 : 0;
             }
             curl_easy_cleanup(easy);
         });
@@ -278,7 +282,9 @@ int main(int argc, char** argv)
                 100.0 * (1.0 - fresh / raw));
     // Client and server share this machine's cores: what four threads of bare
     // libcurl gain over one bounds what four sessions can gain over one.
-    std::printf("raw libcurl with kept handles, 4 threads / 1 thread: %.2f\n", variants[4].Rate() / variants[3].Rate());
+    const double oneThread = variants[3].Rate();
+    const double fourThreads = variants[4].Rate();
+    std::printf("raw libcurl with kept handles, 4 threads / 1 thread: %.2f\n", fourThreads / oneThread);
     curl_share_cleanup(share);
     curl_global_cleanup();
     return 0;

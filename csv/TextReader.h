@@ -25,11 +25,12 @@ TCodePage DecideCodePage(QIODevice& device, TCodePage chosen);
 
 // Reads lines of text from a device, decoding block by block as it goes: a
 // thread of its own reads and decodes a few blocks ahead of the lines asked
-// for, and touches the device until the reader is destroyed. UTF-8 and UTF-16 LE are decoded strictly: bytes that are not valid text throw
-// EEncodingError with the decoder's message. The system's ANSI code page decodes
-// every byte; it is used only when DecideCodePage gives it. A byte-order mark of
-// the encoding read at the very start is skipped. Lines end at CR LF, LF or a
-// lone CR.
+// for, and touches the device until the reader is destroyed. UTF-8 and UTF-16
+// LE are decoded strictly: bytes that are not valid text throw EEncodingError
+// with the decoder's message. The system's ANSI code page decodes every byte;
+// it is used only when DecideCodePage gives it. A byte-order mark of the
+// encoding read at the very start is skipped. Lines end at CR LF, LF or a lone
+// CR.
 class TTextReader
 {
 public:
